@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace pellora::platform {
+
+// One property-list value: a dictionary, array, string, signed 64-bit integer, real, Boolean,
+// date or data. Read from XML or binary property lists, written as XML.
+class PropertyList {
+public:
+    enum class Kind { Dictionary, Array, String, Integer, Real, Boolean, Date, Data };
+    using Dictionary = std::map<QString, PropertyList>;
+    using Array = std::vector<PropertyList>;
+
+    PropertyList();  // an empty dictionary
+    PropertyList(Dictionary value);
+    PropertyList(Array value);
+    PropertyList(const QString& value);
+    PropertyList(const char* value);  // UTF-8 text; keeps literals from turning into Booleans
+    PropertyList(long value);
+    PropertyList(long long value);
+    PropertyList(int value);
+    PropertyList(double value);
+    PropertyList(bool value);
+    PropertyList(const QDateTime& value);
+    PropertyList(const QByteArray& value);
+
+    Kind kind() const { return kind_; }
+    bool isDictionary() const { return kind_ == Kind::Dictionary; }
+
+    // Each reads the value only when it is of that kind.
+    std::optional<QString> toString() const;
+    std::optional<std::int64_t> toInteger() const;
+    std::optional<double> toReal() const;
+    std::optional<bool> toBoolean() const;
+    std::optional<QDateTime> toDate() const;
+    std::optional<QByteArray> toData() const;
+    const Dictionary* toDictionary() const;
+    const Array* toArray() const;
+    Dictionary* dictionary();  // for building in place; nullptr when not a dictionary
+
+    // A dictionary's entry, or nullptr when absent or not a dictionary.
+    const PropertyList* value(const QString& key) const;
+
+    bool operator==(const PropertyList& other) const;
+    bool operator!=(const PropertyList& other) const { return !(*this == other); }
+
+    // Reads an XML or binary property list. A malformed one gives nothing and, when `error` is
+    // given, a description.
+    static std::optional<PropertyList> parse(const QByteArray& bytes, QString* error = nullptr);
+    static std::optional<PropertyList> readFile(const QString& path, QString* error = nullptr);
+
+    // Writes this value as an XML property list. Text that XML cannot carry (control characters
+    // other than tab and line breaks, unpaired surrogates) is refused, not written.
+    std::optional<QByteArray> toXml(QString* error = nullptr) const;
+
+private:
+    Kind kind_;
+    QString string_;
+    std::int64_t integer_ = 0;
+    double real_ = 0;
+    bool boolean_ = false;
+    QDateTime date_;
+    QByteArray data_;
+    Dictionary dictionary_;
+    Array array_;
+};
+
+}  // namespace pellora::platform
