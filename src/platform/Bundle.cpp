@@ -88,8 +88,7 @@ QString Bundle::resourcePath() const {
 }
 
 std::optional<QUrl> Bundle::url(const QString& resource, const QString& extension) const {
-    const QString name =
-        extension.isEmpty() ? resource : resource + QLatin1Char('.') + extension;
+    const QString name = extension.isEmpty() ? resource : resource + QLatin1Char('.') + extension;
     if (!isPlainFileName(name)) {
         return std::nullopt;
     }
@@ -126,8 +125,8 @@ std::unique_ptr<MainBundle> MainBundle::create(ServiceContext&) {
 }
 
 bool isAgentBundleIdentifier(const std::optional<QString>& bundleIdentifier) {
-    return bundleIdentifier && bundleIdentifier->startsWith(QLatin1String(agentBundleIdentifierPrefix),
-                                                            Qt::CaseSensitive);
+    return bundleIdentifier && bundleIdentifier->startsWith(
+                                   QLatin1String(agentBundleIdentifierPrefix), Qt::CaseSensitive);
 }
 
 bool isAgentProcess() {
