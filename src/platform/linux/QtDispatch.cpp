@@ -1,0 +1,107 @@
+#include "platform/linux/QtDispatch.h"
+
+#include "platform/ServiceContext.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <atomic>
+#include <cmath>
+
+namespace pellora::platform {
+
+namespace {
+
+class TimerWork : public ScheduledWork {
+public:
+    void cancel() override {
+        cancelled_ = true;
+        // The timer lives on the main thread; stopping it there avoids a cross-thread stop.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [timer = timer_] {
+                if (timer) {
+                    timer->stop();
+                    timer->deleteLater();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    bool isCancelled() const override { return cancelled_; }
+
+    std::atomic<bool> cancelled_{false};
+    QPointer<QTimer> timer_;
+};
+
+// Runs on the main thread unless `context` was given and has been destroyed meanwhile.
+void postToMain(std::function<void()> task, QObject* context) {
+    QObject* target = context ? context : QCoreApplication::instance();
+    if (!target) {
+        return;
+    }
+    QMetaObject::invokeMethod(target, std::move(task), Qt::QueuedConnection);
+}
+
+}  // namespace
+
+void QtDispatch::mainAsync(Task task, QObject* context) {
+    postToMain(std::move(task), context);
+}
+
+ScheduledWorkHandle QtDispatch::mainAfter(double seconds, Task task, QObject* context) {
+    auto work = std::make_shared<TimerWork>();
+    const int milliseconds =
+        static_cast<int>(std::clamp(std::llround(seconds * 1000.0), 0LL, (1LL << 31) - 1));
+    QPointer<QObject> owner = context;
+    const bool owned = context != nullptr;
+    postToMain(
+        [work, milliseconds, owner, owned, task = std::move(task)]() mutable {
+            if (work->isCancelled() || (owned && !owner)) {
+                return;
+            }
+            auto* timer = new QTimer(owned ? owner.data() : QCoreApplication::instance());
+            timer->setSingleShot(true);
+            timer->setTimerType(Qt::PreciseTimer);
+            work->timer_ = timer;
+            QObject::connect(timer, &QTimer::timeout, timer, [work, timer, task = std::move(task)] {
+                timer->deleteLater();
+                if (!work->isCancelled()) {
+                    task();
+                }
+            });
+            timer->start(milliseconds);
+        },
+        context);
+    return work;
+}
+
+void QtDispatch::global(Task work, Task completion, QObject* context) {
+    QPointer<QObject> owner = context;
+    const bool owned = context != nullptr;
+    QThreadPool::globalInstance()->start(
+        [work = std::move(work), completion = std::move(completion), owner, owned]() mutable {
+            work();
+            if (!completion) {
+                return;
+            }
+            // Whether the owner still exists is decided on the main thread, where it is deleted.
+            postToMain(
+                [owner, owned, completion = std::move(completion)] {
+                    if (!owned || owner) {
+                        completion();
+                    }
+                },
+                nullptr);
+        });
+}
+
+Dispatch& Dispatch::shared() {
+    return ServiceContext::current().get<Dispatch>();
+}
+
+std::unique_ptr<Dispatch> Dispatch::create(ServiceContext&) {
+    return std::make_unique<QtDispatch>();
+}
+
+}  // namespace pellora::platform
