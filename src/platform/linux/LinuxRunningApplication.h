@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/RunningApplication.h"
+#include "platform/WindowControl.h"
+
+#include <QPointer>
+
+#include <cstdint>
+#include <vector>
+
+namespace pellora::platform {
+
+// A running instance: its leading process (pid and start time), the processes under it that
+// belong to the same application, and their windows, looked up afresh at every call.
+class LinuxRunningApplication : public RunningApplication {
+public:
+    struct Identity {
+        std::optional<QString> bundleIdentifier;
+        pid_t pid = 0;
+        std::uint64_t startTime = 0;
+        std::vector<pid_t> processes;  // the leader first
+    };
+
+    LinuxRunningApplication(Identity identity, WindowControl* windows);
+
+    std::optional<QString> bundleIdentifier() const override { return identity_.bundleIdentifier; }
+    pid_t processIdentifier() const override { return identity_.pid; }
+    std::uint64_t startTime() const { return identity_.startTime; }
+    const std::vector<pid_t>& processes() const { return identity_.processes; }
+
+    bool isHidden() const override;
+    bool isActive() const override;
+    bool hide() override;
+    bool unhide() override;
+    bool activate(Activation activation) override;
+    bool terminate() override;
+    bool forceTerminate() override;
+    void reopen() override;
+
+    // The D-Bus object path of org.freedesktop.Application for an application identifier.
+    static QString applicationObjectPath(const QString& identifier);
+
+private:
+    // The instance's windows, bottom of the stack first.
+    std::vector<WindowControl::WindowInfo> windows() const;
+    bool isRunning() const;
+
+    Identity identity_;
+    QPointer<WindowControl> windowControl_;
+};
+
+}  // namespace pellora::platform

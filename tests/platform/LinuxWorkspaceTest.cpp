@@ -1,0 +1,499 @@
+#include "platform/linux/LinuxWorkspace.h"
+
+#include "fakes/FakeWindowControl.h"
+#include "platform/linux/LinuxRunningApplication.h"
+#include "platform/linux/QtDispatch.h"
+#include "platform/linux/XdgFileLocations.h"
+#include "support/InstalledApplications.h"
+#include "support/QtPrinting.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TestContext.h"
+#include "support/Waiting.h"
+
+#include <QDBusConnection>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QUrl& url, std::ostream* os) {
+    *os << url.toString().toStdString();
+}
+QT_END_NAMESPACE
+
+namespace pellora {
+namespace {
+
+using platform::LinuxWorkspace;
+using platform::RunningApplicationPtr;
+using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
+
+// A bound for a child that never shows up; no test depends on how fast it does.
+constexpr int kPatienceMs = 30000;
+
+class LinuxWorkspaceTest : public test::ContextTest {
+protected:
+    LinuxWorkspaceTest() {
+        // GIO reads these folders once per process, at its first use: set them first.
+        environment.set("XDG_DATA_DIRS", home.root() + QStringLiteral("/system"));
+        records = home.root() + QStringLiteral("/records");
+        QDir().mkpath(records);
+        environment.set("PELLORA_RECORD_DIR", records);
+        windows.isAvailable = false;
+    }
+
+    ~LinuxWorkspaceTest() override {
+        for (const auto& [pid, arguments] : recordedArguments()) {
+            ::kill(pid, SIGKILL);
+        }
+    }
+
+    QString userApplications() const { return home.dataHome() + QStringLiteral("/applications"); }
+    QString systemApplications() const {
+        return home.root() + QStringLiteral("/system/applications");
+    }
+    QString applicationsFolder() const { return home.path(QStringLiteral("Applications")); }
+
+    LinuxWorkspace& workspace() {
+        if (!workspace_) {
+            workspace_ = std::make_unique<LinuxWorkspace>(locations, windows, dispatch);
+        }
+        return *workspace_;
+    }
+
+    QString recorderEntry(const QString& name, const QString& fieldCode) {
+        return test::writeDesktopEntry(
+            userApplications(), name + QStringLiteral(".desktop"),
+            {QStringLiteral("Type=Application"), QStringLiteral("Name=") + name,
+             QStringLiteral("Exec=") + test::testProgram(QStringLiteral("argument-recorder")) +
+                 (fieldCode.isEmpty() ? QString() : QLatin1Char(' ') + fieldCode)});
+    }
+
+    // What each recorder process was given, by pid.
+    std::map<pid_t, QStringList> recordedArguments() const {
+        std::map<pid_t, QStringList> result;
+        for (const QFileInfo& file :
+             QDir(records).entryInfoList({QStringLiteral("*.args")}, QDir::Files)) {
+            QFile input(file.filePath());
+            if (!input.open(QIODevice::ReadOnly)) {
+                continue;
+            }
+            QStringList arguments;
+            const QByteArray bytes = input.readAll();
+            for (const QByteArray& argument : bytes.split('\0')) {
+                arguments.append(QFile::decodeName(argument));
+            }
+            arguments.removeLast();  // after the final NUL
+            result[file.baseName().toInt()] = arguments;
+        }
+        return result;
+    }
+
+    bool waitForRecords(std::size_t count) {
+        return test::waitUntil([&] { return recordedArguments().size() >= count; }, kPatienceMs) &&
+               recordedArguments().size() == count;
+    }
+
+    // Awkward file names that must each arrive as one argument.
+    QList<QUrl> awkwardFiles() {
+        const QString folder = home.path(QStringLiteral("Documents/a folder"));
+        QDir().mkpath(folder);
+        QList<QUrl> urls;
+        for (const char* name :
+             {"it's \"quoted\".txt", "$(touch pwned) $HOME.txt", "-rf", "semi;colon `tick`.txt"}) {
+            const QString path = folder + QLatin1Char('/') + QString::fromUtf8(name);
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            urls.append(QUrl::fromLocalFile(path));
+        }
+        return urls;
+    }
+
+    test::ScopedEnvironment environment;
+    QString records;
+    platform::XdgFileLocations locations;
+    test::FakeWindowControl windows;
+    platform::QtDispatch dispatch;
+    std::unique_ptr<LinuxWorkspace> workspace_;
+};
+
+QStringList pathsOf(const QList<QUrl>& urls) {
+    QStringList paths;
+    for (const QUrl& url : urls) {
+        paths.append(url.toLocalFile());
+    }
+    return paths;
+}
+
+TEST_F(LinuxWorkspaceTest, FindsDesktopEntriesByTheirIdentifiers) {
+    const QString program = test::testProgram(QStringLiteral("argument-recorder"));
+    const QString exec = QStringLiteral("Exec=") + program;
+    const QStringList app{QStringLiteral("Type=Application"), QStringLiteral("Name=App"), exec};
+    const QString userEditor = test::writeDesktopEntry(
+        userApplications(), QStringLiteral("org.example.Editor.desktop"), app);
+    test::writeDesktopEntry(systemApplications(), QStringLiteral("org.example.Editor.desktop"),
+                            app);
+    const QString system = test::writeDesktopEntry(
+        systemApplications(), QStringLiteral("org.example.System.desktop"), app);
+    // A subfolder's name becomes part of the identifier.
+    const QString konsole =
+        test::writeDesktopEntry(userApplications(), QStringLiteral("kde/konsole.desktop"), app);
+    const QString quiet =
+        test::writeDesktopEntry(userApplications(), QStringLiteral("quiet.desktop"),
+                                app + QStringList{QStringLiteral("NoDisplay=true")});
+    test::writeDesktopEntry(userApplications(), QStringLiteral("hidden.desktop"),
+                            app + QStringList{QStringLiteral("Hidden=true")});
+    test::writeDesktopEntry(userApplications(), QStringLiteral("missing.desktop"),
+                            app + QStringList{QStringLiteral("TryExec=/nonexistent/program")});
+    test::writeDesktopEntry(userApplications(), QStringLiteral("link.desktop"),
+                            {QStringLiteral("Type=Link"), QStringLiteral("Name=Link"),
+                             QStringLiteral("URL=https://example.com")});
+    // A user's entry that hides a system one takes it away.
+    test::writeDesktopEntry(systemApplications(), QStringLiteral("org.example.Gone.desktop"), app);
+    test::writeDesktopEntry(userApplications(), QStringLiteral("org.example.Gone.desktop"),
+                            app + QStringList{QStringLiteral("Hidden=true")});
+
+    const std::pair<const char*, std::optional<QString>> cases[] = {
+        {"org.example.Editor", userEditor},
+        {"org.example.System", system},
+        {"kde-konsole", konsole},
+        {"quiet", quiet},
+        {"konsole", std::nullopt},
+        {"hidden", std::nullopt},
+        {"missing", std::nullopt},
+        {"link", std::nullopt},
+        {"org.example.Gone", std::nullopt},
+        {"org.example.editor", std::nullopt},
+        {"", std::nullopt}};
+    for (const auto& [identifier, path] : cases) {
+        const std::optional<QUrl> url =
+            workspace().urlForApplication(QString::fromUtf8(identifier));
+        EXPECT_EQ(url, path ? std::optional(QUrl::fromLocalFile(*path)) : std::nullopt)
+            << identifier;
+    }
+}
+
+TEST_F(LinuxWorkspaceTest, MatchesWindowClassesToDesktopEntries) {
+    const QString exec =
+        QStringLiteral("Exec=") + test::testProgram(QStringLiteral("argument-recorder"));
+    auto entry = [&](const char* file, QStringList extra = {}) {
+        test::writeDesktopEntry(
+            userApplications(), QString::fromUtf8(file),
+            QStringList{QStringLiteral("Type=Application"), QStringLiteral("Name=A"), exec} +
+                extra);
+    };
+    entry("org.gimp.GIMP.desktop", {QStringLiteral("StartupWMClass=gimp-2.10")});
+    entry("org.example.Viewer.desktop");
+    entry("org.example.b.Tool.desktop");
+    entry("org.example.a.Tool.desktop");
+    auto& index = workspace().desktopEntries();
+    const std::tuple<const char*, const char*, std::optional<QString>> cases[] = {
+        {"gimp-2.10", "Gimp-2.10", QStringLiteral("org.gimp.GIMP")},
+        {"org.example.viewer", "", QStringLiteral("org.example.Viewer")},
+        {"viewer", "Viewer", QStringLiteral("org.example.Viewer")},
+        // Two entries end in ".Tool": the first in sorted order.
+        {"tool", "Tool", QStringLiteral("org.example.a.Tool")},
+        {"inkscape", "Inkscape", std::nullopt},
+        {"", "", std::nullopt}};
+    for (const auto& [instance, className, identifier] : cases) {
+        EXPECT_EQ(index.identifierForWindowClass(QString::fromUtf8(instance),
+                                                 QString::fromUtf8(className)),
+                  identifier)
+            << instance;
+    }
+}
+
+TEST_F(LinuxWorkspaceTest, FindsBundleFoldersInTheApplicationsFolderAndItsSubfolders) {
+    const QString tool = test::writeBundle(applicationsFolder() + QStringLiteral("/Tool.app"),
+                                           {QStringLiteral("com.example.tool")});
+    const QString group =
+        test::writeBundle(applicationsFolder() + QStringLiteral("/Pellora Groups/Work.app"),
+                          {QStringLiteral("com.pellora.agent.1234")});
+    // Inside a bundle is not searched; a linked folder is not followed.
+    test::writeBundle(tool + QStringLiteral("/Contents/Helpers/Helper.app"),
+                      {QStringLiteral("com.example.helper")});
+    const QString elsewhere = home.root() + QStringLiteral("/elsewhere");
+    test::writeBundle(elsewhere + QStringLiteral("/Linked.app"),
+                      {QStringLiteral("com.example.linked")});
+    ASSERT_TRUE(QFile::link(elsewhere, applicationsFolder() + QStringLiteral("/Linked folder")));
+    test::writeBundle(applicationsFolder() + QStringLiteral("/NoIdentifier.app"), {});
+    // A bundle wins over a desktop entry of the same identifier.
+    test::writeDesktopEntry(
+        userApplications(), QStringLiteral("com.example.tool.desktop"),
+        {QStringLiteral("Type=Application"), QStringLiteral("Name=Tool"),
+         QStringLiteral("Exec=") + test::testProgram(QStringLiteral("argument-recorder"))});
+
+    EXPECT_EQ(workspace().urlForApplication(QStringLiteral("com.example.tool")),
+              QUrl::fromLocalFile(tool));
+    EXPECT_EQ(workspace().urlForApplication(QStringLiteral("com.pellora.agent.1234")),
+              QUrl::fromLocalFile(group));
+    EXPECT_EQ(workspace().urlForApplication(QStringLiteral("com.example.helper")), std::nullopt);
+    EXPECT_EQ(workspace().urlForApplication(QStringLiteral("com.example.linked")), std::nullopt);
+}
+
+TEST_F(LinuxWorkspaceTest, SeesABundleInstalledLater) {
+    EXPECT_EQ(workspace().urlForApplication(QStringLiteral("com.example.late")), std::nullopt);
+    const QString late = test::writeBundle(applicationsFolder() + QStringLiteral("/Late.app"),
+                                           {QStringLiteral("com.example.late")});
+    QTRY_COMPARE_WITH_TIMEOUT(workspace().urlForApplication(QStringLiteral("com.example.late")),
+                              std::optional(QUrl::fromLocalFile(late)), kPatienceMs);
+    QDir(late).removeRecursively();
+    QTRY_COMPARE_WITH_TIMEOUT(workspace().urlForApplication(QStringLiteral("com.example.late")),
+                              std::optional<QUrl>(), kPatienceMs);
+}
+
+TEST_F(LinuxWorkspaceTest, TellsWhatAnIconIsDrawnFrom) {
+    const QString exec =
+        QStringLiteral("Exec=") + test::testProgram(QStringLiteral("argument-recorder"));
+    const QString named =
+        test::writeDesktopEntry(userApplications(), QStringLiteral("named.desktop"),
+                                {QStringLiteral("Type=Application"), QStringLiteral("Name=N"), exec,
+                                 QStringLiteral("Icon=accessories-text-editor")});
+    const QString absolute =
+        test::writeDesktopEntry(userApplications(), QStringLiteral("absolute.desktop"),
+                                {QStringLiteral("Type=Application"), QStringLiteral("Name=A"), exec,
+                                 QStringLiteral("Icon=/opt/app/icon.png")});
+    const QString none = test::writeDesktopEntry(
+        userApplications(), QStringLiteral("none.desktop"),
+        {QStringLiteral("Type=Application"), QStringLiteral("Name=A"), exec});
+    const QString png = home.root() + QStringLiteral("/icon.png");
+    QImage(8, 8, QImage::Format_ARGB32).save(png);
+    const QString withIcon = test::writeBundle(
+        applicationsFolder() + QStringLiteral("/WithIcon.app"),
+        {QStringLiteral("com.example.icon"), {}, {}, QStringLiteral("AppIcon.png"), png});
+    const QString withoutExtension = test::writeBundle(
+        applicationsFolder() + QStringLiteral("/Bare.app"),
+        {QStringLiteral("com.example.bare"), {}, {}, QStringLiteral("AppIcon"), {}});
+    QFile::copy(png, withoutExtension + QStringLiteral("/Contents/Resources/AppIcon.png"));
+    const QString escaping = test::writeBundle(
+        applicationsFolder() + QStringLiteral("/Escaping.app"),
+        {QStringLiteral("com.example.escaping"), {}, {}, QStringLiteral("../../../icon.png"), {}});
+
+    auto icon = [&](const QString& path) {
+        const auto result = workspace().iconForApplication(QUrl::fromLocalFile(path));
+        return std::pair(result.filePath, result.themeName);
+    };
+    EXPECT_EQ(icon(named), std::pair(QString(), QStringLiteral("accessories-text-editor")));
+    EXPECT_EQ(icon(absolute), std::pair(QStringLiteral("/opt/app/icon.png"), QString()));
+    EXPECT_EQ(icon(none), std::pair(QString(), QString()));
+    EXPECT_EQ(icon(withIcon),
+              std::pair(withIcon + QStringLiteral("/Contents/Resources/AppIcon.png"), QString()));
+    EXPECT_EQ(
+        icon(withoutExtension),
+        std::pair(withoutExtension + QStringLiteral("/Contents/Resources/AppIcon.png"), QString()));
+    EXPECT_EQ(icon(escaping), std::pair(QString(), QString()));
+}
+
+TEST_F(LinuxWorkspaceTest, OpensAwkwardFileNamesAsOneArgumentEach) {
+    const QString entry =
+        recorderEntry(QStringLiteral("org.example.Many"), QStringLiteral("--open %F"));
+    const QList<QUrl> files = awkwardFiles();
+    ASSERT_TRUE(workspace().openURLs(files, QUrl::fromLocalFile(entry), true));
+    ASSERT_TRUE(waitForRecords(1));
+    EXPECT_EQ(recordedArguments().begin()->second,
+              QStringList{QStringLiteral("--open")} + pathsOf(files));
+    EXPECT_FALSE(QFile::exists(home.path(QStringLiteral("Documents/a folder/pwned"))));
+    EXPECT_FALSE(QFile::exists(QDir::currentPath() + QStringLiteral("/pwned")));
+}
+
+TEST_F(LinuxWorkspaceTest, StartsOneProcessPerFileForASingleFileCode) {
+    const QString entry = recorderEntry(QStringLiteral("org.example.One"), QStringLiteral("%f"));
+    const QList<QUrl> files = awkwardFiles().mid(0, 3);
+    ASSERT_TRUE(workspace().openURLs(files, QUrl::fromLocalFile(entry), true));
+    ASSERT_TRUE(waitForRecords(3));
+    QStringList received;
+    for (const auto& [pid, arguments] : recordedArguments()) {
+        ASSERT_EQ(arguments.size(), 1);
+        received.append(arguments.first());
+    }
+    EXPECT_THAT(received, UnorderedElementsAre(files[0].toLocalFile(), files[1].toLocalFile(),
+                                               files[2].toLocalFile()));
+}
+
+TEST_F(LinuxWorkspaceTest, HandsFileUrisToAnUriCode) {
+    const QString entry = recorderEntry(QStringLiteral("org.example.Uris"), QStringLiteral("%U"));
+    const QList<QUrl> files = awkwardFiles().mid(0, 2);
+    ASSERT_TRUE(workspace().openURLs(files, QUrl::fromLocalFile(entry), false));
+    ASSERT_TRUE(waitForRecords(1));
+    // GIO hands local files over as paths even here; either way, each is one argument.
+    const QStringList arguments = recordedArguments().begin()->second;
+    ASSERT_EQ(arguments.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(arguments[i] == files[i].toLocalFile() || QUrl(arguments[i]) == files[i])
+            << arguments[i].toStdString();
+    }
+}
+
+TEST_F(LinuxWorkspaceTest, OpensFilesWithABundleAsAbsolutePaths) {
+    const QString bundle =
+        test::writeBundle(applicationsFolder() + QStringLiteral("/Recorder.app"),
+                          {QStringLiteral("com.example.recorder"), QStringLiteral("Recorder"),
+                           test::testProgram(QStringLiteral("argument-recorder"))});
+    const QList<QUrl> files = awkwardFiles();
+    ASSERT_TRUE(workspace().openURLs(files + QList{QUrl(QStringLiteral("https://example.com/a b"))},
+                                     QUrl::fromLocalFile(bundle), true));
+    ASSERT_TRUE(waitForRecords(1));
+    EXPECT_EQ(recordedArguments().begin()->second,
+              pathsOf(files) + QStringList{QStringLiteral("https://example.com/a%20b")});
+}
+
+TEST_F(LinuxWorkspaceTest, RefusesWhatItCannotStartSafely) {
+    const QString quotedCode = test::writeDesktopEntry(
+        userApplications(), QStringLiteral("quoted.desktop"),
+        {QStringLiteral("Type=Application"), QStringLiteral("Name=Q"),
+         QStringLiteral("Exec=") + test::testProgram(QStringLiteral("argument-recorder")) +
+             QStringLiteral(" \"%f\"")});
+    const QString noExecutable =
+        test::writeBundle(applicationsFolder() + QStringLiteral("/Empty.app"),
+                          {QStringLiteral("com.example.empty"), QStringLiteral("Missing")});
+    const QString escaping = test::writeBundle(
+        applicationsFolder() + QStringLiteral("/Escaping.app"),
+        {QStringLiteral("com.example.escaping"), QStringLiteral("../../../../bin/sh")});
+    const QList<QUrl> files = awkwardFiles();
+    EXPECT_FALSE(workspace().openURLs(files, QUrl::fromLocalFile(quotedCode), true));
+    EXPECT_FALSE(workspace().openApplication(QUrl::fromLocalFile(noExecutable), true));
+    EXPECT_FALSE(workspace().openApplication(QUrl::fromLocalFile(escaping), true));
+    EXPECT_FALSE(workspace().openApplication(QUrl::fromLocalFile(home.root()), true));
+    EXPECT_FALSE(
+        workspace().openApplication(QUrl(QStringLiteral("https://example.com/app.desktop")), true));
+}
+
+TEST_F(LinuxWorkspaceTest, ListsLaunchedApplicationsWithTheirIdentifiers) {
+    environment.set("PELLORA_RECORD_LINGER", QStringLiteral("120"));
+    const QString entry = recorderEntry(QStringLiteral("org.example.Running"), {});
+    const QString bundle =
+        test::writeBundle(applicationsFolder() + QStringLiteral("/Running.app"),
+                          {QStringLiteral("com.example.running"), QStringLiteral("Running"),
+                           test::testProgram(QStringLiteral("argument-recorder"))});
+    ASSERT_TRUE(workspace().openApplication(QUrl::fromLocalFile(entry), true));
+    ASSERT_TRUE(waitForRecords(1));
+    ASSERT_TRUE(workspace().openApplication(QUrl::fromLocalFile(bundle), true));
+    ASSERT_TRUE(waitForRecords(2));
+    std::map<QString, pid_t> expected;
+    for (const auto& [pid, arguments] : recordedArguments()) {
+        const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+        expected[exe.contains(QLatin1String("Running.app"))
+                     ? QStringLiteral("com.example.running")
+                     : QStringLiteral("org.example.Running")] = pid;
+    }
+
+    auto running = [](LinuxWorkspace& workspace) {
+        std::map<QString, pid_t> found;
+        for (const RunningApplicationPtr& application : workspace.runningApplications()) {
+            if (application->bundleIdentifier() &&
+                application->bundleIdentifier()->contains(QLatin1String("unning"))) {
+                found[*application->bundleIdentifier()] = application->processIdentifier();
+            }
+        }
+        return found;
+    };
+    EXPECT_EQ(running(workspace()), expected);
+    // A workspace that launched nothing finds them too: the launcher's environment and the
+    // bundle's executable tell.
+    LinuxWorkspace other(locations, windows, dispatch);
+    EXPECT_EQ(running(other), expected);
+}
+
+TEST_F(LinuxWorkspaceTest, SendsLaunchAndTerminateNotices) {
+    environment.set("PELLORA_RECORD_LINGER", QStringLiteral("120"));
+    const QString entry = recorderEntry(QStringLiteral("org.example.Noticed"), {});
+    std::vector<std::pair<QString, pid_t>> launched;
+    std::vector<std::pair<QString, pid_t>> terminated;
+    // Other tests' applications run meanwhile and are told of too: only ours count here.
+    auto ours = [](const RunningApplicationPtr& app) {
+        return app->bundleIdentifier() == QStringLiteral("org.example.Noticed");
+    };
+    QObject::connect(&workspace(), &platform::Workspace::didLaunchApplication,
+                     [&](const RunningApplicationPtr& app) {
+                         if (ours(app)) {
+                             launched.emplace_back(*app->bundleIdentifier(),
+                                                   app->processIdentifier());
+                         }
+                     });
+    QObject::connect(&workspace(), &platform::Workspace::didTerminateApplication,
+                     [&](const RunningApplicationPtr& app) {
+                         if (ours(app)) {
+                             terminated.emplace_back(*app->bundleIdentifier(),
+                                                     app->processIdentifier());
+                         }
+                     });
+    ASSERT_TRUE(workspace().openApplication(QUrl::fromLocalFile(entry), true));
+    ASSERT_TRUE(waitForRecords(1));
+    const pid_t pid = recordedArguments().begin()->first;
+    QTRY_COMPARE_WITH_TIMEOUT(launched.size(), std::size_t(1), kPatienceMs);
+    EXPECT_EQ(launched[0], std::pair(QStringLiteral("org.example.Noticed"), pid));
+    EXPECT_TRUE(terminated.empty());
+
+    ::kill(pid, SIGKILL);
+    QTRY_COMPARE_WITH_TIMEOUT(terminated.size(), std::size_t(1), kPatienceMs);
+    EXPECT_EQ(terminated[0], std::pair(QStringLiteral("org.example.Noticed"), pid));
+    EXPECT_EQ(launched.size(), 1u);
+}
+
+// The file manager's interface, answered by the test itself on the private bus.
+class FileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QStringList shown;
+
+public Q_SLOTS:
+    Q_SCRIPTABLE void ShowItems(const QStringList& uris, const QString&) { shown += uris; }
+};
+
+// Stands in for the desktop's "open this folder".
+class FolderOpener : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+
+public Q_SLOTS:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+TEST_F(LinuxWorkspaceTest, RevealsThroughTheFileManager) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.isConnected());
+    FileManager manager;
+    ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
+                                   QDBusConnection::ExportScriptableSlots));
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+    FolderOpener opener;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+
+    const QUrl file = QUrl::fromLocalFile(home.path(QStringLiteral("Applications/My App.app")));
+    workspace().activateFileViewerSelecting({file});
+    QTRY_COMPARE_WITH_TIMEOUT(manager.shown, QStringList{QString::fromUtf8(file.toEncoded())},
+                              kPatienceMs);
+    EXPECT_TRUE(opener.opened.isEmpty());
+
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+    bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
+}
+
+TEST_F(LinuxWorkspaceTest, OpensTheFolderWithoutAFileManager) {
+    FolderOpener opener;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+    const QString folder = home.path(QStringLiteral("Applications"));
+    workspace().activateFileViewerSelecting(
+        {QUrl::fromLocalFile(folder + QStringLiteral("/A.app")),
+         QUrl::fromLocalFile(folder + QStringLiteral("/B.app"))});
+    QTRY_COMPARE_WITH_TIMEOUT(opener.opened.size(), 1, kPatienceMs);
+    EXPECT_EQ(opener.opened.first(), QUrl::fromLocalFile(folder));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+}  // namespace
+}  // namespace pellora
+
+#include "LinuxWorkspaceTest.moc"

@@ -1,0 +1,268 @@
+#include "platform/linux/ProcessIdentifierMapper.h"
+
+#include "support/QtPrinting.h"
+
+#include <QHash>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace pellora {
+namespace {
+
+using platform::ApplicationInstance;
+using platform::ProcessFacts;
+using platform::ProcessIdentifierMapper;
+using platform::WindowControl;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// Installed applications as a table.
+class TableLookup : public platform::ApplicationLookup {
+public:
+    QHash<QString, QString> bundleExecutables;  // executable -> identifier
+    QHash<QString, QString> desktopFiles;       // path -> identifier
+    QHash<QString, QString> windowClasses;      // class -> identifier
+
+    std::optional<QString> identifierForBundleExecutable(const QString& path) const override {
+        return find(bundleExecutables, path);
+    }
+    std::optional<QString> identifierForDesktopFile(const QString& path) const override {
+        return find(desktopFiles, path);
+    }
+    bool hasDesktopEntry(const QString& identifier) const override {
+        for (const QString& id : desktopFiles) {
+            if (id == identifier) {
+                return true;
+            }
+        }
+        return false;
+    }
+    std::optional<QString> identifierForWindowClass(const QString&,
+                                                    const QString& className) const override {
+        return find(windowClasses, className);
+    }
+
+private:
+    static std::optional<QString> find(const QHash<QString, QString>& table, const QString& key) {
+        const auto it = table.constFind(key);
+        return it == table.constEnd() ? std::nullopt : std::optional<QString>(*it);
+    }
+};
+
+QByteArray environment(std::initializer_list<const char*> entries) {
+    QByteArray block;
+    for (const char* entry : entries) {
+        block.append(entry);
+        block.append('\0');
+    }
+    return block;
+}
+
+struct ScopeCase {
+    const char* controlGroups;
+    std::optional<QString> identifier;
+};
+
+void PrintTo(const ScopeCase& c, std::ostream* os) {
+    const QByteArray text(c.controlGroups);
+    *os << text.mid(text.lastIndexOf('/') + 1).trimmed().toStdString();
+}
+
+class ScopeNames : public ::testing::TestWithParam<ScopeCase> {};
+
+TEST_P(ScopeNames, NameTheDesktopEntry) {
+    EXPECT_EQ(ProcessIdentifierMapper::identifierFromControlGroups(GetParam().controlGroups),
+              GetParam().identifier);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScopeNames,
+    ::testing::Values(
+        // A launcher's name before the identifier.
+        ScopeCase{"0::/user.slice/user-1000.slice/user@1000.service/app.slice/"
+                  "app-gnome-org.gnome.Terminal-4242.scope\n",
+                  QStringLiteral("org.gnome.Terminal")},
+        // No launcher name; dashes of the identifier escaped.
+        ScopeCase{
+            "0::/user.slice/user@1000.service/app.slice/app-org.example.my\\x2dapp-17.scope\n",
+            QStringLiteral("org.example.my-app")},
+        ScopeCase{"0::/user.slice/user@1000.service/app.slice/"
+                  "app-flatpak-org.mozilla.firefox-2001.scope\n",
+                  QStringLiteral("org.mozilla.firefox")},
+        // cgroup v1: the systemd hierarchy's line.
+        ScopeCase{"12:cpu,cpuacct:/\n1:name=systemd:/user.slice/app-kde-org.kde.konsole-9.scope\n",
+                  QStringLiteral("org.kde.konsole")},
+        ScopeCase{"0::/user.slice/user@1000.service/app.slice/dbus.service\n", std::nullopt},
+        ScopeCase{"0::/user.slice/user@1000.service/session.slice/app-only.scope\n", std::nullopt},
+        ScopeCase{"0::/user.slice/user@1000.service/app.slice/app-gnome-x-1.service\n",
+                  std::nullopt},
+        ScopeCase{"", std::nullopt}));
+
+struct IdentityCase {
+    const char* name;
+    ProcessFacts process;
+    std::optional<QString> identifier;
+};
+
+void PrintTo(const IdentityCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProcessIdentity : public ::testing::TestWithParam<IdentityCase> {
+protected:
+    ProcessIdentity() {
+        lookup.bundleExecutables.insert(
+            QStringLiteral("/home/u/Applications/A.app/Contents/MacOS/A"),
+            QStringLiteral("com.example.a"));
+        lookup.desktopFiles.insert(
+            QStringLiteral("/usr/share/applications/org.example.Editor.desktop"),
+            QStringLiteral("org.example.Editor"));
+        lookup.desktopFiles.insert(
+            QStringLiteral("/usr/share/applications/org.gnome.Terminal.desktop"),
+            QStringLiteral("org.gnome.Terminal"));
+        launches[500] = {QStringLiteral("org.example.Launched"), 777};
+    }
+    TableLookup lookup;
+    ProcessIdentifierMapper::Launches launches;
+};
+
+TEST_P(ProcessIdentity, FirstMatchWins) {
+    EXPECT_EQ(ProcessIdentifierMapper::identifierOf(GetParam().process, launches, lookup),
+              GetParam().identifier)
+        << GetParam().name;
+}
+
+const char* const kTerminalScope =
+    "0::/user.slice/user@1000.service/app.slice/app-gnome-org.gnome.Terminal-1.scope\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProcessIdentity,
+    ::testing::Values(
+        IdentityCase{"our own launch, same start time",
+                     {500, 1, 777, QStringLiteral("/usr/bin/x"), {}, kTerminalScope},
+                     QStringLiteral("org.example.Launched")},
+        IdentityCase{"our own launch's pid, reused by another process",
+                     {500, 1, 778, QStringLiteral("/usr/bin/x"), {}, {}},
+                     std::nullopt},
+        IdentityCase{"a bundle's executable",
+                     {10,
+                      1,
+                      5,
+                      QStringLiteral("/home/u/Applications/A.app/Contents/MacOS/A"),
+                      environment({"GIO_LAUNCHED_DESKTOP_FILE=/usr/share/applications/"
+                                   "org.example.Editor.desktop"}),
+                      {}},
+                     QStringLiteral("com.example.a")},
+        IdentityCase{"the launcher's desktop file, for that very pid",
+                     {11, 1, 5, QStringLiteral("/usr/bin/editor"),
+                      environment({"HOME=/home/u",
+                                   "GIO_LAUNCHED_DESKTOP_FILE=/usr/share/applications/"
+                                   "org.example.Editor.desktop",
+                                   "GIO_LAUNCHED_DESKTOP_FILE_PID=11"}),
+                      kTerminalScope},
+                     QStringLiteral("org.example.Editor")},
+        IdentityCase{"the launcher's desktop file without a pid beside it",
+                     {12,
+                      1,
+                      5,
+                      QStringLiteral("/usr/bin/editor"),
+                      environment({"GIO_LAUNCHED_DESKTOP_FILE=/usr/share/applications/"
+                                   "org.example.Editor.desktop"}),
+                      {}},
+                     QStringLiteral("org.example.Editor")},
+        IdentityCase{"inherited from the launched application: the scope decides",
+                     {13, 11, 6, QStringLiteral("/bin/bash"),
+                      environment({"GIO_LAUNCHED_DESKTOP_FILE=/usr/share/applications/"
+                                   "org.example.Editor.desktop",
+                                   "GIO_LAUNCHED_DESKTOP_FILE_PID=11"}),
+                      kTerminalScope},
+                     QStringLiteral("org.gnome.Terminal")},
+        IdentityCase{"a scope naming no installed entry",
+                     {14,
+                      1,
+                      5,
+                      QStringLiteral("/usr/bin/tool"),
+                      {},
+                      "0::/user.slice/app.slice/app-gnome-xdg\\x2duser\\x2ddirs-3.scope\n"},
+                     std::nullopt},
+        IdentityCase{"nothing to go by",
+                     {15, 1, 5, QStringLiteral("/usr/bin/tool"), {}, {}},
+                     std::nullopt}));
+
+using Window = WindowControl::WindowInfo;
+
+std::vector<std::pair<QString, pid_t>> summary(const std::vector<ApplicationInstance>& instances) {
+    std::vector<std::pair<QString, pid_t>> result;
+    for (const ApplicationInstance& instance : instances) {
+        result.emplace_back(instance.identifier, instance.pid);
+    }
+    return result;
+}
+
+TEST(ApplicationInstances, HelperProcessesOfTheSameApplicationAreNotInstances) {
+    TableLookup lookup;
+    // A browser (100) with two helpers (101, 102, one under the other), a second browser
+    // started from a terminal shell (300 under 200/201), and an unrelated child (103).
+    const std::vector<ProcessIdentifierMapper::Process> processes{
+        {100, 1, 50}, {101, 100, 51}, {102, 101, 52}, {103, 100, 53},
+        {200, 1, 40}, {201, 200, 41}, {300, 201, 60}};
+    const std::map<pid_t, QString> identifiers{
+        {100, QStringLiteral("org.example.Browser")}, {101, QStringLiteral("org.example.Browser")},
+        {102, QStringLiteral("org.example.Browser")}, {200, QStringLiteral("org.gnome.Terminal")},
+        {201, QStringLiteral("org.gnome.Terminal")},  {300, QStringLiteral("org.example.Browser")}};
+
+    const auto instances = ProcessIdentifierMapper::instances(processes, identifiers, {}, lookup);
+
+    EXPECT_THAT(summary(instances),
+                ElementsAre(std::pair{QStringLiteral("org.gnome.Terminal"), pid_t(200)},
+                            std::pair{QStringLiteral("org.example.Browser"), pid_t(100)},
+                            std::pair{QStringLiteral("org.example.Browser"), pid_t(300)}));
+    EXPECT_THAT(instances[1].processes, ElementsAre(100, 101, 102));
+    EXPECT_THAT(instances[0].processes, ElementsAre(200, 201));
+    EXPECT_THAT(instances[2].processes, ElementsAre(300));
+}
+
+TEST(ApplicationInstances, OrderedByStartTimeThenPid) {
+    TableLookup lookup;
+    const std::vector<ProcessIdentifierMapper::Process> processes{
+        {30, 1, 7}, {10, 1, 9}, {20, 1, 7}};
+    const std::map<pid_t, QString> identifiers{
+        {10, QStringLiteral("a")}, {20, QStringLiteral("b")}, {30, QStringLiteral("c")}};
+    EXPECT_THAT(summary(ProcessIdentifierMapper::instances(processes, identifiers, {}, lookup)),
+                ElementsAre(std::pair{QStringLiteral("b"), pid_t(20)},
+                            std::pair{QStringLiteral("c"), pid_t(30)},
+                            std::pair{QStringLiteral("a"), pid_t(10)}));
+}
+
+TEST(ApplicationInstances, WindowClassNamesProcessesThatTellNothingThemselves) {
+    TableLookup lookup;
+    lookup.windowClasses.insert(QStringLiteral("Gimp"), QStringLiteral("org.gimp.GIMP"));
+    lookup.windowClasses.insert(QStringLiteral("Other"), QStringLiteral("org.example.Other"));
+    const std::vector<ProcessIdentifierMapper::Process> processes{
+        {40, 1, 5}, {41, 1, 6}, {42, 1, 7}};
+    const std::map<pid_t, QString> identifiers{{41, QStringLiteral("org.example.Known")}};
+    const std::vector<Window> windows{
+        {1, 40, QStringLiteral("gimp"), QStringLiteral("Gimp"), false},
+        // What the process tells by itself wins over its window's class.
+        {2, 41, QStringLiteral("other"), QStringLiteral("Other"), false},
+        // Windows of unknown owners, or of processes outside the list, are passed over.
+        {3, 0, QStringLiteral("gimp"), QStringLiteral("Gimp"), false},
+        {4, 99, QStringLiteral("gimp"), QStringLiteral("Gimp"), false},
+        {5, 42, QStringLiteral("unknown"), QStringLiteral("Unknown"), false}};
+
+    EXPECT_THAT(
+        summary(ProcessIdentifierMapper::instances(processes, identifiers, windows, lookup)),
+        ElementsAre(std::pair{QStringLiteral("org.gimp.GIMP"), pid_t(40)},
+                    std::pair{QStringLiteral("org.example.Known"), pid_t(41)}));
+}
+
+TEST(ApplicationInstances, IdentifiersOfProcessesNoLongerListedAreIgnored) {
+    TableLookup lookup;
+    EXPECT_THAT(
+        ProcessIdentifierMapper::instances({{5, 1, 1}}, {{6, QStringLiteral("gone")}}, {}, lookup),
+        IsEmpty());
+}
+
+}  // namespace
+}  // namespace pellora

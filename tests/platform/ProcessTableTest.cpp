@@ -1,0 +1,129 @@
+#include "platform/linux/ProcessHandle.h"
+#include "platform/linux/ProcessTable.h"
+
+#include "support/QtPrinting.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+
+#include <unistd.h>
+
+namespace pellora {
+namespace {
+
+using platform::ProcessHandle;
+using platform::ProcessTable;
+
+// A child that sleeps until it is told to end.
+class Sleeper {
+public:
+    explicit Sleeper(
+        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+        process_.setProcessEnvironment(environment);
+        process_.start(QStringLiteral("/bin/sleep"), {QStringLiteral("600")});
+        process_.waitForStarted(30000);
+    }
+    ~Sleeper() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(30000);
+        }
+    }
+    pid_t pid() const { return static_cast<pid_t>(process_.processId()); }
+    QProcess& process() { return process_; }
+
+private:
+    QProcess process_;
+};
+
+TEST(ProcessTable, ListsOurChildWithItsParentStartTimeAndExecutable) {
+    Sleeper child;
+    ASSERT_GT(child.pid(), 0);
+    const auto processes = ProcessTable::list(::getuid());
+    const auto it = std::find_if(processes.begin(), processes.end(),
+                                 [&](const auto& p) { return p.pid == child.pid(); });
+    ASSERT_NE(it, processes.end());
+    EXPECT_EQ(it->parent, ::getpid());
+    EXPECT_EQ(std::optional(it->startTime), ProcessTable::startTime(child.pid()));
+    EXPECT_EQ(it->executable, QFileInfo(QStringLiteral("/bin/sleep")).canonicalFilePath());
+    EXPECT_EQ(ProcessTable::parent(child.pid()), ::getpid());
+    EXPECT_EQ(ProcessTable::owner(child.pid()), ::getuid());
+    // Our own start came before the child's.
+    EXPECT_LE(*ProcessTable::startTime(::getpid()), it->startTime);
+}
+
+TEST(ProcessTable, ReadsTheEnvironmentAProcessStartedWith) {
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PELLORA_PROBE"), QStringLiteral("a=b c"));
+    environment.insert(QStringLiteral("PELLORA_PROBE_2"), QStringLiteral(""));
+    Sleeper child(environment);
+    const QByteArray block = ProcessTable::environment(child.pid());
+    EXPECT_EQ(ProcessTable::variable(block, "PELLORA_PROBE"), QByteArray("a=b c"));
+    EXPECT_EQ(ProcessTable::variable(block, "PELLORA_PROBE_2"), QByteArray(""));
+    EXPECT_EQ(ProcessTable::variable(block, "PELLORA_PROBE_"), std::nullopt);
+    EXPECT_EQ(ProcessTable::variable(block, "PATH"), std::nullopt);
+}
+
+TEST(ProcessTable, AProcessThatIsGoneHasNoRecord) {
+    pid_t pid;
+    {
+        Sleeper child;
+        pid = child.pid();
+    }
+    EXPECT_EQ(ProcessTable::startTime(pid), std::nullopt);
+    EXPECT_EQ(ProcessTable::environment(pid), QByteArray());
+    EXPECT_EQ(ProcessTable::startTime(0), std::nullopt);
+    EXPECT_EQ(ProcessTable::startTime(-1), std::nullopt);
+}
+
+TEST(ProcessHandle, SignalsOnlyTheProcessWithTheRecordedStartTime) {
+    Sleeper child;
+    const std::uint64_t start = *ProcessTable::startTime(child.pid());
+
+    // Another start time means another process that took over the pid: never signalled.
+    ProcessHandle stale(child.pid(), start + 1);
+    EXPECT_FALSE(stale.isValid());
+    EXPECT_FALSE(stale.sendSignal(SIGKILL));
+    EXPECT_FALSE(child.process().waitForFinished(0));
+    EXPECT_EQ(child.process().state(), QProcess::Running);
+
+    ProcessHandle handle(child.pid(), start);
+    ASSERT_TRUE(handle.isValid());
+    EXPECT_TRUE(handle.sendSignal(SIGTERM));
+    ASSERT_TRUE(child.process().waitForFinished(30000));
+    EXPECT_EQ(child.process().exitStatus(), QProcess::CrashExit);
+}
+
+TEST(ProcessHandle, NeverReachesTheInitProcessOrNoProcess) {
+    for (pid_t pid : {-1, 0, 1}) {
+        const std::uint64_t start = ProcessTable::startTime(pid).value_or(0);
+        ProcessHandle handle(pid, start);
+        EXPECT_FALSE(handle.isValid()) << pid;
+        EXPECT_FALSE(handle.sendSignal(0)) << pid;
+    }
+}
+
+TEST(ProcessHandle, BecomesReadableWhenTheProcessEnds) {
+    Sleeper child;
+    ProcessHandle handle(child.pid(), *ProcessTable::startTime(child.pid()));
+    ASSERT_TRUE(handle.isValid());
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(handle.fd(), &set);
+    timeval now{0, 0};
+    EXPECT_EQ(::select(handle.fd() + 1, &set, nullptr, nullptr, &now), 0);
+    child.process().kill();
+    ASSERT_TRUE(child.process().waitForFinished(30000));
+    FD_ZERO(&set);
+    FD_SET(handle.fd(), &set);
+    EXPECT_EQ(::select(handle.fd() + 1, &set, nullptr, nullptr, &now), 1);
+}
+
+}  // namespace
+}  // namespace pellora
