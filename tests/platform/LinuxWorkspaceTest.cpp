@@ -251,6 +251,18 @@ TEST_F(LinuxWorkspaceTest, SeesABundleInstalledLater) {
                               std::optional<QUrl>(), kPatienceMs);
 }
 
+TEST_F(LinuxWorkspaceTest, SeesADesktopEntryInstalledLater) {
+    const QString identifier = QStringLiteral("org.example.Later");
+    EXPECT_EQ(workspace().urlForApplication(identifier), std::nullopt);
+    const QString entry = recorderEntry(identifier, {});
+    EXPECT_TRUE(test::waitUntil([&] {
+        return workspace().urlForApplication(identifier) ==
+               std::optional(QUrl::fromLocalFile(entry));
+    }));
+    QFile::remove(entry);
+    EXPECT_TRUE(test::waitUntil([&] { return !workspace().urlForApplication(identifier); }));
+}
+
 TEST_F(LinuxWorkspaceTest, TellsWhatAnIconIsDrawnFrom) {
     const QString exec =
         QStringLiteral("Exec=") + test::testProgram(QStringLiteral("argument-recorder"));

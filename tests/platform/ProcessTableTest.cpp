@@ -2,6 +2,7 @@
 #include "platform/linux/ProcessTable.h"
 
 #include "support/QtPrinting.h"
+#include "support/Waiting.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -45,6 +46,10 @@ private:
 TEST(ProcessTable, ListsOurChildWithItsParentStartTimeAndExecutable) {
     Sleeper child;
     ASSERT_GT(child.pid(), 0);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return ProcessTable::executable(child.pid()) ==
+               QFileInfo(QStringLiteral("/bin/sleep")).canonicalFilePath();
+    }));
     const auto processes = ProcessTable::list(::getuid());
     const auto it = std::find_if(processes.begin(), processes.end(),
                                  [&](const auto& p) { return p.pid == child.pid(); });
@@ -63,6 +68,11 @@ TEST(ProcessTable, ReadsTheEnvironmentAProcessStartedWith) {
     environment.insert(QStringLiteral("PELLORA_PROBE"), QStringLiteral("a=b c"));
     environment.insert(QStringLiteral("PELLORA_PROBE_2"), QStringLiteral(""));
     Sleeper child(environment);
+    // Read once the child runs its own program (the start may be told a moment before).
+    ASSERT_TRUE(test::waitUntil([&] {
+        return ProcessTable::executable(child.pid()) ==
+               QFileInfo(QStringLiteral("/bin/sleep")).canonicalFilePath();
+    }));
     const QByteArray block = ProcessTable::environment(child.pid());
     EXPECT_EQ(ProcessTable::variable(block, "PELLORA_PROBE"), QByteArray("a=b c"));
     EXPECT_EQ(ProcessTable::variable(block, "PELLORA_PROBE_2"), QByteArray(""));

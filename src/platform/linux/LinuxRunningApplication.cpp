@@ -42,6 +42,11 @@ bool LinuxRunningApplication::isHidden() const {
     return std::none_of(list.begin(), list.end(), [](const auto& w) { return !w.minimized; });
 }
 
+bool LinuxRunningApplication::hasMinimizedWindows() const {
+    const auto list = windows();
+    return std::any_of(list.begin(), list.end(), [](const auto& w) { return w.minimized; });
+}
+
 bool LinuxRunningApplication::isActive() const {
     if (!windowControl_) {
         return false;

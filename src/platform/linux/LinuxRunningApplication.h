@@ -28,6 +28,9 @@ public:
     std::uint64_t startTime() const { return identity_.startTime; }
     const std::vector<pid_t>& processes() const { return identity_.processes; }
 
+    bool hasWindows() const { return !windows().empty(); }
+    bool hasMinimizedWindows() const;
+
     bool isHidden() const override;
     bool isActive() const override;
     bool hide() override;

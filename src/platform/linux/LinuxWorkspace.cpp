@@ -432,11 +432,16 @@ void LinuxWorkspace::refreshRunningApplications() {
         if (found == known_.end()) {
             const bool alive = ProcessTable::startTime(*it).has_value();
             it = alive ? std::next(it) : pendingActivation_.erase(it);
-        } else if (found->second.application->activate(
-                       RunningApplication::Activation::FrontWindow)) {
-            it = pendingActivation_.erase(it);
-        } else {
+        } else if (!found->second.application->hasWindows()) {
             ++it;
+        } else {
+            // Its first windows are up. Unless it came to the front already, or was hidden
+            // meanwhile, ask for it to come to the front now.
+            LinuxRunningApplication& application = *found->second.application;
+            if (!application.isActive() && !application.hasMinimizedWindows()) {
+                application.activate(RunningApplication::Activation::FrontWindow);
+            }
+            it = pendingActivation_.erase(it);
         }
     }
 

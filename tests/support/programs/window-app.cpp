@@ -2,13 +2,15 @@
 //   window-app [--title TEXT] [--bus-name NAME]
 // Qt gives the window its _NET_WM_PID. With --bus-name it owns that name on the session bus and
 // answers org.freedesktop.Application there. It notes what happens to it, one line each
-// ("started", "activated", "closed"), in $PELLORA_RECORD_DIR/<pid>.events when that is set.
+// ("started", "painted" once its window was first drawn and sent to the server, "activated",
+// "closed"), in $PELLORA_RECORD_DIR/<pid>.events when that is set.
 // Closing the window ends the program.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDBusConnection>
 #include <QFile>
 #include <QLabel>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <unistd.h>
@@ -42,10 +44,21 @@ public:
     using QLabel::QLabel;
 
 protected:
+    void paintEvent(QPaintEvent* event) override {
+        QLabel::paintEvent(event);
+        if (!painted_) {
+            painted_ = true;
+            // The drawing reaches the server after this event; note it on the next turn.
+            QTimer::singleShot(0, [] { note("painted"); });
+        }
+    }
     void closeEvent(QCloseEvent* event) override {
         note("closed");
         QLabel::closeEvent(event);
     }
+
+private:
+    bool painted_ = false;
 };
 
 }  // namespace
