@@ -1,0 +1,57 @@
+#include "shell/SettingsWindow.h"
+
+#include "platform/ServiceContext.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QWindow>
+
+namespace pellora {
+
+SettingsWindowRegistry& SettingsWindowRegistry::shared() {
+    return ServiceContext::current().get<SettingsWindowRegistry>();
+}
+
+std::unique_ptr<SettingsWindowRegistry> SettingsWindowRegistry::create(ServiceContext&) {
+    return std::make_unique<SettingsWindowRegistry>();
+}
+
+QWidget* settingsWindow(const QList<QWidget*>& windows) {
+    if (QWidget* registered = SettingsWindowRegistry::shared().window()) {
+        return registered;
+    }
+    const QString localized = QCoreApplication::translate("Pellora", "Settings");
+    for (QWidget* window : windows) {
+        if (!window) {
+            continue;
+        }
+        const QString title = window->windowTitle();
+        if (title == localized || title.contains(QLatin1String("Settings"), Qt::CaseInsensitive)) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+QWidget* settingsWindow(QApplication* application) {
+    QList<QWidget*> ordered;
+    if (application) {
+        // Native windows keep their creation order; widgets never shown have none and follow.
+        const QWidgetList widgets = QApplication::topLevelWidgets();
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            for (QWidget* widget : widgets) {
+                if (widget->windowHandle() == window && !ordered.contains(widget)) {
+                    ordered.append(widget);
+                }
+            }
+        }
+        for (QWidget* widget : widgets) {
+            if (!ordered.contains(widget)) {
+                ordered.append(widget);
+            }
+        }
+    }
+    return settingsWindow(ordered);
+}
+
+}  // namespace pellora

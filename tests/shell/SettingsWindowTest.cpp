@@ -1,0 +1,84 @@
+#include "shell/SettingsWindow.h"
+
+#include "support/TestContext.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace pellora {
+namespace {
+
+struct TitleCase {
+    const char* name;
+    std::vector<const char*> titles;
+    int expected;  // index of the window found, -1 for none
+};
+
+void PrintTo(const TitleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SettingsWindowTitles : public test::ContextTest,
+                             public ::testing::WithParamInterface<TitleCase> {};
+
+TEST_P(SettingsWindowTitles, WithNoWindowRegisteredTheTitlesDecide) {
+    std::vector<std::unique_ptr<QWidget>> owned;
+    QList<QWidget*> windows;
+    for (const char* title : GetParam().titles) {
+        owned.push_back(std::make_unique<QWidget>());
+        owned.back()->setWindowTitle(QString::fromUtf8(title));
+        windows.append(owned.back().get());
+    }
+    QWidget* expected = GetParam().expected < 0 ? nullptr : windows[GetParam().expected];
+    EXPECT_EQ(settingsWindow(windows), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsWindowTitles,
+    ::testing::Values(TitleCase{"a later exact title", {"Pellora", "Settings"}, 1},
+                      TitleCase{"an earlier window containing the word wins",
+                                {"my settings pane", "Settings"},
+                                0},
+                      TitleCase{"any letter case", {"Panel", "SETTINGS"}, 1},
+                      TitleCase{"the word inside another", {"Groups", "Usersettings"}, 1},
+                      TitleCase{"no match", {"Panel", "Setting", ""}, -1},
+                      TitleCase{"no windows", {}, -1}));
+
+using SettingsWindowTest = test::ContextTest;
+
+TEST_F(SettingsWindowTest, TheRegisteredWindowWinsOverTitlesUntilItIsGone) {
+    QWidget decoy;
+    decoy.setWindowTitle(QStringLiteral("Settings for \"Settings\""));
+    auto settings = std::make_unique<QWidget>();
+    settings->setWindowTitle(QStringLiteral("Pellora"));
+    SettingsWindowRegistry::shared().setWindow(settings.get());
+
+    EXPECT_EQ(settingsWindow(QList<QWidget*>{&decoy, settings.get()}), settings.get());
+    EXPECT_EQ(settingsWindow(QList<QWidget*>{&decoy}), settings.get());
+    EXPECT_EQ(settingsWindow(qApp), settings.get());
+
+    settings.reset();
+    EXPECT_EQ(SettingsWindowRegistry::shared().window(), nullptr);
+    EXPECT_EQ(settingsWindow(QList<QWidget*>{&decoy}), &decoy);
+}
+
+TEST_F(SettingsWindowTest, LooksAmongTheApplicationsWindowsInCreationOrder) {
+    QWidget first;
+    first.setWindowTitle(QStringLiteral("Group settings"));
+    QWidget second;
+    second.setWindowTitle(QStringLiteral("Settings"));
+    first.show();
+    second.show();
+    EXPECT_EQ(settingsWindow(qApp), &first);
+    first.hide();
+    first.setWindowTitle(QStringLiteral("Panel"));
+    EXPECT_EQ(settingsWindow(qApp), &second);
+}
+
+}  // namespace
+}  // namespace pellora
