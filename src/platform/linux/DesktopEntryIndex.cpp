@@ -99,20 +99,28 @@ DesktopEntryIndex::Contents DesktopEntryIndex::read() {
 }
 
 void DesktopEntryIndex::rebuild() {
-    std::unique_lock lock(mutex_);
+    std::lock_guard building(buildMutex_);
     stale_ = false;
-    contents_ = read();
+    Contents fresh = read();
+    std::unique_lock lock(mutex_);
+    contents_ = std::move(fresh);
+    built_ = true;
 }
 
 void DesktopEntryIndex::ensureBuilt() const {
-    if (!stale_.load()) {
+    if (!stale_.load() && built_.load()) {
         return;
     }
-    // Readers wait for the new contents rather than see an empty or half-built index.
-    std::unique_lock lock(mutex_);
-    if (stale_.exchange(false)) {
-        contents_ = read();
+    // One build at a time, outside the readers' lock: until the first is done, readers wait for
+    // it; later, they keep reading the previous contents meanwhile.
+    std::lock_guard building(buildMutex_);
+    if (!stale_.exchange(false) && built_.load()) {
+        return;
     }
+    Contents fresh = read();
+    std::unique_lock lock(mutex_);
+    contents_ = std::move(fresh);
+    built_ = true;
 }
 
 std::optional<DesktopEntry> DesktopEntryIndex::find(const QString& identifier) const {

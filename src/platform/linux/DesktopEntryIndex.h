@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <vector>
@@ -61,8 +62,10 @@ private:
     void ensureBuilt() const;
     void changed();
 
+    mutable std::mutex buildMutex_;
     mutable std::shared_mutex mutex_;
     mutable std::atomic<bool> stale_{true};
+    mutable std::atomic<bool> built_{false};
     mutable Contents contents_;
     std::unique_ptr<Monitor> monitor_;
     std::function<void()> changeHandler_;

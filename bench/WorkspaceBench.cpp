@@ -1,0 +1,142 @@
+// The workspace's two costly steps: building the index of installed applications, and one
+// refresh of the running-application list. Everything lives in a temporary home; the XDG
+// folders are set before GIO first looks at them.
+#include "platform/linux/DesktopEntryIndex.h"
+#include "platform/linux/LinuxWorkspace.h"
+#include "platform/linux/QtDispatch.h"
+#include "platform/linux/XcbWindowControl.h"
+#include "platform/linux/XdgFileLocations.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <csignal>
+#include <memory>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using pellora::platform::DesktopEntryIndex;
+using pellora::platform::LinuxWorkspace;
+
+constexpr int kDesktopEntries = 500;
+constexpr int kProcesses = 300;
+
+QTemporaryDir* home = nullptr;
+
+// 500 desktop entries of the usual shape, a few in subfolders.
+void installDesktopEntries() {
+    const QString applications = home->path() + QStringLiteral("/data/applications");
+    for (int i = 0; i < kDesktopEntries; ++i) {
+        const QString folder = i % 10 == 0 ? QStringLiteral("/vendor") : QString();
+        QDir().mkpath(applications + folder);
+        QFile file(applications + folder + QStringLiteral("/org.example.App%1.desktop").arg(i));
+        file.open(QIODevice::WriteOnly);
+        file.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Application %1\n"
+                                  "Name[de]=Anwendung %1\nComment=Does thing %1\n"
+                                  "Exec=/bin/true --app %1 %U\nIcon=org.example.App%1\n"
+                                  "Categories=Utility;\nMimeType=text/plain;\n"
+                                  "StartupWMClass=app-%1\n")
+                       .arg(i)
+                       .toUtf8());
+    }
+}
+
+void BM_BuildApplicationIndex(benchmark::State& state) {
+    DesktopEntryIndex index;
+    for (auto _ : state) {
+        index.rebuild();
+        benchmark::DoNotOptimize(index.size());
+    }
+    state.counters["entries"] = static_cast<double>(index.size());
+}
+BENCHMARK(BM_BuildApplicationIndex)->Unit(benchmark::kMillisecond);
+
+// Sleeping children, ended when the benchmark is done.
+class Sleepers {
+public:
+    explicit Sleepers(int count) {
+        char program[] = "/bin/sleep";
+        char duration[] = "600";
+        char* arguments[] = {program, duration, nullptr};
+        for (int i = 0; i < count; ++i) {
+            pid_t pid = 0;
+            if (::posix_spawn(&pid, program, nullptr, nullptr, arguments, environ) == 0) {
+                pids_.push_back(pid);
+            }
+        }
+    }
+    ~Sleepers() {
+        for (pid_t pid : pids_) {
+            ::kill(pid, SIGKILL);
+        }
+        for (pid_t pid : pids_) {
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    std::size_t size() const { return pids_.size(); }
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+// One refresh as the notices make it, with what earlier looks learnt about each process.
+void BM_RefreshRunningApplications(benchmark::State& state) {
+    Sleepers sleepers(kProcesses);
+    pellora::platform::XdgFileLocations locations;
+    pellora::platform::XcbWindowControl windows;
+    pellora::platform::QtDispatch dispatch;
+    LinuxWorkspace workspace(locations, windows, dispatch);
+    workspace.runningApplications();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(workspace.runningApplications());
+    }
+    state.counters["children"] = static_cast<double>(sleepers.size());
+}
+BENCHMARK(BM_RefreshRunningApplications)->Unit(benchmark::kMillisecond);
+
+// The first look, when every process's environment and control groups are read.
+void BM_FirstLookAtRunningApplications(benchmark::State& state) {
+    Sleepers sleepers(kProcesses);
+    pellora::platform::XdgFileLocations locations;
+    pellora::platform::XcbWindowControl windows;
+    pellora::platform::QtDispatch dispatch;
+    for (auto _ : state) {
+        LinuxWorkspace workspace(locations, windows, dispatch);
+        benchmark::DoNotOptimize(workspace.runningApplications());
+    }
+    state.counters["children"] = static_cast<double>(sleepers.size());
+}
+BENCHMARK(BM_FirstLookAtRunningApplications)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir dir;
+    home = &dir;
+    for (const char* folder : {"home", "data", "config", "system", "cache"}) {
+        QDir().mkpath(dir.path() + QLatin1Char('/') + QLatin1String(folder));
+    }
+    qputenv("HOME", QFile::encodeName(dir.path() + QStringLiteral("/home")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path() + QStringLiteral("/data")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + QStringLiteral("/config")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.path() + QStringLiteral("/cache")));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(dir.path() + QStringLiteral("/system")));
+    qunsetenv("DISPLAY");
+    installDesktopEntries();
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
