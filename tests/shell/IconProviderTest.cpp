@@ -175,6 +175,17 @@ TEST_F(IconProviderTest, PrefetchWorkQueuedWhenTheProviderIsGoneDoesNothing) {
     EXPECT_EQ(workspace.lookupCount(QStringLiteral("com.example.big")), 0);
 }
 
+TEST_F(IconProviderTest, TheSharedProviderUsesTheContextsWorkspaceAndTheSystemTheme) {
+    auto& installed = static_cast<FakeWorkspace&>(
+        services.install<platform::Workspace>(std::make_unique<FakeWorkspace>()));
+    const QImage icon = IconProvider::shared().icon(QStringLiteral("com.example.nowhere"));
+    EXPECT_EQ(installed.lookupCount(QStringLiteral("com.example.nowhere")), 1);
+    EXPECT_EQ(icon.deviceIndependentSize(), QSizeF(64, 64));
+    // The system theme's generic application icon is drawn, not a blank square.
+    EXPECT_GT(qAlpha(centre(icon)), 0);
+    EXPECT_EQ(&IconProvider::shared(), &IconProvider::shared());
+}
+
 // Notes the threads that look applications up.
 class ThreadNotingWorkspace : public FakeWorkspace {
 public:

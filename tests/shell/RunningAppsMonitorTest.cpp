@@ -1,12 +1,21 @@
 #include "shell/RunningAppsMonitor.h"
 
 #include "fakes/FakeWorkspace.h"
+#include "platform/Workspace.h"
+#include "support/InstalledApplications.h"
 #include "support/QtPrinting.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestContext.h"
+#include "support/Waiting.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <set>
 
 namespace pellora {
 namespace {
@@ -86,6 +95,83 @@ TEST_F(RunningAppsMonitorTest, NoticesWithoutAnIdentifierAreIgnored) {
     Q_EMIT workspace.didTerminateApplication(nullptr);
     EXPECT_EQ(published.count(), 0);
     EXPECT_TRUE(monitor.runningBundleIDs().isEmpty());
+}
+
+// The monitor over the real workspace of this system, with real processes.
+class RunningAppsOnThisSystemTest : public test::ContextTest {
+protected:
+    RunningAppsOnThisSystemTest() {
+        environment.set("XDG_DATA_DIRS", home.root() + QStringLiteral("/system"));
+        records = home.root() + QStringLiteral("/records");
+        QDir().mkpath(records);
+        environment.set("PELLORA_RECORD_DIR", records);
+        environment.set("PELLORA_RECORD_LINGER", QStringLiteral("120"));
+        entry = test::writeDesktopEntry(
+            home.dataHome() + QStringLiteral("/applications"), identifier + ".desktop",
+            {QStringLiteral("Type=Application"), QStringLiteral("Name=Lingering"),
+             QStringLiteral("Exec=") + test::testProgram(QStringLiteral("argument-recorder"))});
+    }
+    ~RunningAppsOnThisSystemTest() override {
+        for (pid_t pid : started()) {
+            ::kill(pid, SIGKILL);
+        }
+    }
+
+    std::set<pid_t> started() const {
+        std::set<pid_t> pids;
+        for (const QFileInfo& file :
+             QDir(records).entryInfoList({QStringLiteral("*.args")}, QDir::Files)) {
+            pids.insert(file.baseName().toInt());
+        }
+        return pids;
+    }
+
+    pid_t launch() {
+        const std::set<pid_t> before = started();
+        EXPECT_TRUE(
+            platform::Workspace::shared().openApplication(QUrl::fromLocalFile(entry), false));
+        EXPECT_TRUE(test::waitUntil([&] { return started().size() > before.size(); }));
+        for (pid_t pid : started()) {
+            if (!before.count(pid)) {
+                return pid;
+            }
+        }
+        return 0;
+    }
+
+    const QString identifier = QStringLiteral("org.example.Lingering%1").arg(::getpid());
+    test::ScopedEnvironment environment;
+    QString records;
+    QString entry;
+};
+
+TEST_F(RunningAppsOnThisSystemTest, KeepsTheIdentifierWhileOneOfTwoInstancesRuns) {
+    RunningAppsMonitor& monitor = RunningAppsMonitor::shared();
+    EXPECT_FALSE(monitor.runningBundleIDs().contains(identifier));
+    const pid_t first = launch();
+    const pid_t second = launch();
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return monitor.runningBundleIDs().contains(identifier); }));
+
+    // Connected after the monitor, so the monitor has seen each notice when this one runs.
+    std::set<pid_t> ended;
+    QObject::connect(&platform::Workspace::shared(), &platform::Workspace::didTerminateApplication,
+                     [&](const platform::RunningApplicationPtr& app) {
+                         ended.insert(app->processIdentifier());
+                     });
+    ::kill(first, SIGKILL);
+    // The end of the first is told; the second still runs, so the mark stays.
+    ASSERT_TRUE(test::waitUntil([&] { return ended.count(first) > 0; }));
+    int instances = 0;
+    for (const auto& app : platform::Workspace::shared().runningApplications()) {
+        instances += app->bundleIdentifier() == identifier ? 1 : 0;
+    }
+    EXPECT_EQ(instances, 1);
+    EXPECT_TRUE(monitor.runningBundleIDs().contains(identifier));
+
+    ::kill(second, SIGKILL);
+    EXPECT_TRUE(test::waitUntil([&] { return !monitor.runningBundleIDs().contains(identifier); }));
 }
 
 }  // namespace
