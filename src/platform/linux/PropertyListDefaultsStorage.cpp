@@ -226,7 +226,9 @@ bool PropertyListDefaultsStorage::store(const QString& domain, const QString& ke
         return false;
     }
     // Under the lock no other writer can replace the file, so this is the version to change.
-    const Snapshot before = current(domain);
+    // Read it afresh: a cached stamp can match a newer file (inode reused within one clock tick),
+    // and trusting it here would drop the keys another process stored.
+    const Snapshot before = readFile(domain, path);
     if (before.stamp && !before.readable && !moveAside(path)) {
         return false;
     }
