@@ -223,7 +223,7 @@ TEST(UserDefaultsCenterOnTheEventLoop, writesOnAWorkerThreadAreAnnouncedOnTheMai
     });
     worker.join();
     EXPECT_TRUE(threads.empty());
-    QTRY_COMPARE_WITH_TIMEOUT(threads.size(), size_t(2), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return threads.size() == 2; }, 5000));
     EXPECT_EQ(threads.at(0), QCoreApplication::instance()->thread());
     EXPECT_EQ(threads.at(1), QCoreApplication::instance()->thread());
 }
