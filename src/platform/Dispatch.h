@@ -35,7 +35,8 @@ public:
     virtual void mainAsync(Task task, QObject* context = nullptr) = 0;
 
     // Runs `task` on the main thread after `seconds`, unless cancelled first.
-    virtual ScheduledWorkHandle mainAfter(double seconds, Task task, QObject* context = nullptr) = 0;
+    virtual ScheduledWorkHandle mainAfter(double seconds, Task task,
+                                          QObject* context = nullptr) = 0;
 
     // Runs `work` on the global thread pool; then `completion`, if any, on the main thread.
     virtual void global(Task work, Task completion = {}, QObject* context = nullptr) = 0;

@@ -13,7 +13,8 @@ namespace {
 const QLoggingCategory* categoryNamed(const QString& name) {
     static std::mutex mutex;
     static auto* categories =
-        new std::map<QString, std::pair<std::unique_ptr<QByteArray>, std::unique_ptr<QLoggingCategory>>>;
+        new std::map<QString,
+                     std::pair<std::unique_ptr<QByteArray>, std::unique_ptr<QLoggingCategory>>>;
     std::lock_guard lock(mutex);
     auto it = categories->find(name);
     if (it == categories->end()) {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QThread>
-#include <QCoreApplication>
 
 #include <functional>
 #include <memory>

@@ -8,8 +8,8 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     pellora::platform::TerminationSignals termination;
-    QObject::connect(&termination, &pellora::platform::TerminationSignals::terminationRequested, &app,
-                     [] { QCoreApplication::quit(); });
+    QObject::connect(&termination, &pellora::platform::TerminationSignals::terminationRequested,
+                     &app, [] { QCoreApplication::quit(); });
 
     return QApplication::exec();
 }

@@ -25,16 +25,15 @@ std::int64_t microseconds(double seconds) {
 
 void FakeDispatch::schedule(std::int64_t due, Task task, QObject* context,
                             std::shared_ptr<platform::ScheduledWork> handle) {
-    items_.push_back(Item{due, nextOrder_++, std::move(task), context, context != nullptr,
-                          std::move(handle)});
+    items_.push_back(
+        Item{due, nextOrder_++, std::move(task), context, context != nullptr, std::move(handle)});
 }
 
 void FakeDispatch::mainAsync(Task task, QObject* context) {
     schedule(now_, std::move(task), context, nullptr);
 }
 
-platform::ScheduledWorkHandle FakeDispatch::mainAfter(double seconds, Task task,
-                                                      QObject* context) {
+platform::ScheduledWorkHandle FakeDispatch::mainAfter(double seconds, Task task, QObject* context) {
     auto handle = std::make_shared<FakeWork>();
     delays_.push_back(seconds);
     schedule(now_ + microseconds(seconds), std::move(task), context, handle);
@@ -42,16 +41,15 @@ platform::ScheduledWorkHandle FakeDispatch::mainAfter(double seconds, Task task,
 }
 
 void FakeDispatch::global(Task work, Task completion, QObject* context) {
-    global_.push_back(GlobalItem{std::move(work), std::move(completion), context,
-                                 context != nullptr});
+    global_.push_back(
+        GlobalItem{std::move(work), std::move(completion), context, context != nullptr});
 }
 
 bool FakeDispatch::runNextDue(std::int64_t until) {
     auto next = items_.end();
     for (auto it = items_.begin(); it != items_.end(); ++it) {
-        if (it->due <= until &&
-            (next == items_.end() || it->due < next->due ||
-             (it->due == next->due && it->order < next->order))) {
+        if (it->due <= until && (next == items_.end() || it->due < next->due ||
+                                 (it->due == next->due && it->order < next->order))) {
             next = it;
         }
     }

@@ -34,7 +34,8 @@ TEST(QtDispatch, DelayedWorkRunsUnlessCancelledOrItsOwnerIsGone) {
     auto owner = std::make_unique<QObject>();
     dispatch.mainAfter(0.01, [&] { ++ran; });
     auto handle = dispatch.mainAfter(0.01, [&] { ++cancelled; });
-    dispatch.mainAfter(0.01, [&] { ++orphaned; }, owner.get());
+    dispatch.mainAfter(
+        0.01, [&] { ++orphaned; }, owner.get());
     handle->cancel();
     owner.reset();
     QTRY_COMPARE_WITH_TIMEOUT(ran, 1, 5000);

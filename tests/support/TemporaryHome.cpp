@@ -45,9 +45,8 @@ TemporaryHome::~TemporaryHome() {
 
 void TemporaryHome::setVariable(const char* name, const QString& value) {
     if (!saved_.count(name)) {
-        saved_[name] = qEnvironmentVariableIsSet(name)
-                           ? std::optional<QByteArray>(qgetenv(name))
-                           : std::nullopt;
+        saved_[name] = qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name))
+                                                       : std::nullopt;
     }
     qputenv(name, QFile::encodeName(value));
 }
