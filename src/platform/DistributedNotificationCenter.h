@@ -24,7 +24,7 @@ public:
     virtual ~DistributedNotificationCenter() = default;
 
     // Delivers to every observer of `name` in every process, this one included, on each one's
-    // main thread.
+    // main thread on a later turn of its event loop (never from inside post).
     virtual void post(const QString& name, const QString& object = {}) = 0;
 
     // Observes `name`; when `object` is given, only notices with exactly that object.

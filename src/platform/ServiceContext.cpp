@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <optional>
 
 namespace pellora {
 
@@ -23,19 +24,19 @@ ServiceContext::~ServiceContext() {
 }
 
 void ServiceContext::clear() {
-    // A destructor may ask for a service again; whatever that builds is torn down too.
+    // Newest first, one at a time: while a service goes, the ones built before it are still
+    // there to be asked for. Whatever a destructor builds meanwhile is torn down too.
     for (;;) {
-        std::vector<Entry> entries;
+        std::optional<Entry> last;
         {
             std::lock_guard lock(mutex_);
-            entries.swap(entries_);
+            if (entries_.empty()) {
+                return;
+            }
+            last = std::move(entries_.back());
+            entries_.pop_back();
         }
-        if (entries.empty()) {
-            return;
-        }
-        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-            it->destroy();
-        }
+        last->destroy();
     }
 }
 

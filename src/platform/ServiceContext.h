@@ -47,8 +47,9 @@ public:
     }
 
     // Puts an instance in place of the one get<T>() would build. Replaces an earlier one.
+    // T is always named: install<Interface>(std::make_unique<Fake>()), never deduced from the fake.
     template <class T>
-    T& install(std::unique_ptr<T> instance) {
+    T& install(std::type_identity_t<std::unique_ptr<T>> instance) {
         std::lock_guard lock(mutex_);
         removeLocked(typeid(T));
         return storeLocked<T>(std::move(instance));
@@ -115,7 +116,7 @@ public:
 
     ServiceContext& context() { return context_; }
     template <class T>
-    T& install(std::unique_ptr<T> instance) {
+    T& install(std::type_identity_t<std::unique_ptr<T>> instance) {
         return context_.install<T>(std::move(instance));
     }
     template <class T>
