@@ -16,6 +16,9 @@ namespace pellora::platform {
 class PropertyList {
 public:
     enum class Kind { Dictionary, Array, String, Integer, Real, Boolean, Date, Data };
+
+    // Deepest nesting of dictionaries and arrays that is read or written.
+    static constexpr int maximumNestingDepth = 512;
     using Dictionary = std::map<QString, PropertyList>;
     using Array = std::vector<PropertyList>;
 
@@ -44,11 +47,14 @@ public:
     std::optional<QByteArray> toData() const;
     const Dictionary* toDictionary() const;
     const Array* toArray() const;
-    Dictionary* dictionary();  // for building in place; nullptr when not a dictionary
+    // For building in place; nullptr when of another kind.
+    Dictionary* dictionary();
+    Array* array();
 
     // A dictionary's entry, or nullptr when absent or not a dictionary.
     const PropertyList* value(const QString& key) const;
 
+    // Same kind and same value (reals: NaN equals NaN; dates: the same instant).
     bool operator==(const PropertyList& other) const;
     bool operator!=(const PropertyList& other) const { return !(*this == other); }
 
@@ -58,7 +64,10 @@ public:
     static std::optional<PropertyList> readFile(const QString& path, QString* error = nullptr);
 
     // Writes this value as an XML property list. Text that XML cannot carry (control characters
-    // other than tab and line breaks, unpaired surrogates) is refused, not written.
+    // other than tab and line breaks, U+FFFE and U+FFFF, unpaired surrogates) is refused, not
+    // written; so are invalid dates, dates the format cannot hold (more than 2^31 seconds from
+    // 2001-01-01) and nesting deeper than maximumNestingDepth. Dates are written to the
+    // whole second.
     std::optional<QByteArray> toXml(QString* error = nullptr) const;
 
 private:

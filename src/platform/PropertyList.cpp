@@ -1,0 +1,869 @@
+#include "platform/PropertyList.h"
+
+#include <QFile>
+#include <QTimeZone>
+#include <QXmlStreamReader>
+
+#include <plist/plist.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace pellora::platform {
+
+namespace {
+
+// Property-list dates count seconds from 2001-01-01T00:00:00Z.
+constexpr qint64 kReferenceDateMSecs = 978307200000;
+
+QDateTime dateFromReferenceSeconds(double seconds) {
+    return QDateTime::fromMSecsSinceEpoch(kReferenceDateMSecs + std::llround(seconds * 1000.0),
+                                          QTimeZone::utc());
+}
+
+bool fail(QString* error, const QString& message) {
+    if (error) {
+        *error = message;
+    }
+    return false;
+}
+
+// --- Reading XML -----------------------------------------------------------------------------
+//
+// libplist 2.2's XML reader accepts too much: "<integer>abc</integer>" reads as 0, an integer
+// beyond 64 bits wraps, a key without a value vanishes, and deep nesting overflows its stack.
+// So XML is read here, over Qt's XML parser, strictly and without recursion.
+
+std::optional<std::int64_t> parseInteger(QStringView text) {
+    text = text.trimmed();
+    bool negative = false;
+    if (!text.isEmpty() && (text.front() == u'-' || text.front() == u'+')) {
+        negative = text.front() == u'-';
+        text = text.mid(1);
+    }
+    if (text.isEmpty()) {
+        return std::nullopt;
+    }
+    // Accumulated as a negative number, whose range is one wider.
+    std::int64_t value = 0;
+    constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9') {
+            return std::nullopt;
+        }
+        const int digit = c.unicode() - u'0';
+        if (value < (min + digit) / 10) {
+            return std::nullopt;
+        }
+        value = value * 10 - digit;
+    }
+    if (!negative) {
+        if (value == min) {
+            return std::nullopt;
+        }
+        value = -value;
+    }
+    return value;
+}
+
+std::optional<double> parseReal(QStringView text) {
+    const QString trimmed = text.trimmed().toString().toLower();
+    if (trimmed == QLatin1String("nan")) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    for (const char* name : {"inf", "infinity"}) {
+        const QLatin1String word(name);
+        if (trimmed == word || trimmed == QLatin1Char('+') + word) {
+            return std::numeric_limits<double>::infinity();
+        }
+        if (trimmed == QLatin1Char('-') + word) {
+            return -std::numeric_limits<double>::infinity();
+        }
+    }
+    bool ok = false;
+    const double value = trimmed.toDouble(&ok);
+    if (!ok || trimmed.isEmpty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// "YYYY-MM-DDTHH:MM:SSZ", always in UTC.
+std::optional<QDateTime> parseDate(QStringView text) {
+    text = text.trimmed();
+    static const char kPattern[] = "dddd-dd-ddTdd:dd:ddZ";
+    if (text.size() != qsizetype(sizeof(kPattern) - 1)) {
+        return std::nullopt;
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool digit = text[i] >= u'0' && text[i] <= u'9';
+        if (kPattern[i] == 'd' ? !digit : text[i] != QLatin1Char(kPattern[i])) {
+            return std::nullopt;
+        }
+    }
+    auto number = [&](int from, int length) { return text.mid(from, length).toInt(); };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2));
+    if (!date.isValid() || !time.isValid()) {
+        return std::nullopt;
+    }
+    return QDateTime(date, time, QTimeZone::utc());
+}
+
+std::optional<QByteArray> parseData(QStringView text) {
+    QByteArray base64;
+    base64.reserve(text.size());
+    for (QChar c : text) {
+        if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
+            continue;
+        }
+        if (c.unicode() > 0x7F) {
+            return std::nullopt;
+        }
+        base64.append(char(c.unicode()));
+    }
+    auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) {
+        return std::nullopt;
+    }
+    return *decoded;
+}
+
+class XmlReader {
+public:
+    explicit XmlReader(const QByteArray& bytes) : xml_(bytes) {}
+
+    std::optional<PropertyList> read(QString* error) {
+        while (!xml_.atEnd() && problem_.isEmpty()) {
+            switch (xml_.readNext()) {
+                case QXmlStreamReader::StartElement:
+                    startElement();
+                    break;
+                case QXmlStreamReader::EndElement:
+                    endElement();
+                    break;
+                case QXmlStreamReader::Characters:
+                    if (!xml_.isWhitespace()) {
+                        setProblem(QStringLiteral("text outside of a value"));
+                    }
+                    break;
+                case QXmlStreamReader::EntityReference:
+                    setProblem(QStringLiteral("an undeclared entity"));
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (problem_.isEmpty() && xml_.hasError()) {
+            problem_ = xml_.errorString();
+        }
+        if (problem_.isEmpty() && !(closedPlist_ && root_)) {
+            problem_ = QStringLiteral("the document ends before its value is complete");
+        }
+        if (!problem_.isEmpty()) {
+            fail(error, QStringLiteral("Not a valid XML property list (line %1, column %2): %3")
+                            .arg(xml_.lineNumber())
+                            .arg(xml_.columnNumber())
+                            .arg(problem_));
+            return std::nullopt;
+        }
+        return std::move(root_);
+    }
+
+private:
+    struct Container {
+        PropertyList value;
+        std::optional<QString> key;  // a dictionary's key still waiting for its value
+    };
+
+    void setProblem(const QString& problem) {
+        if (problem_.isEmpty()) {
+            problem_ = problem;
+        }
+    }
+
+    void startElement() {
+        const QStringView name = xml_.name();
+        if (!openedPlist_) {
+            if (name != u"plist") {
+                return setProblem(
+                    QStringLiteral("the root element is <%1>, not <plist>").arg(name.toString()));
+            }
+            openedPlist_ = true;
+            return;
+        }
+        if (closedPlist_) {
+            return setProblem(QStringLiteral("content after </plist>"));
+        }
+        if (name == u"key") {
+            if (stack_.empty() || !stack_.back().value.isDictionary() || stack_.back().key) {
+                return setProblem(QStringLiteral("a <key> where a value belongs"));
+            }
+            QString key = elementText();
+            if (problem_.isEmpty()) {
+                stack_.back().key = std::move(key);
+            }
+            return;
+        }
+        if (name == u"dict" || name == u"array") {
+            if (int(stack_.size()) >= PropertyList::maximumNestingDepth) {
+                return setProblem(QStringLiteral("nested more deeply than %1 levels")
+                                      .arg(PropertyList::maximumNestingDepth));
+            }
+            if (!canTakeValue()) {
+                return;
+            }
+            stack_.push_back(Container{name == u"dict" ? PropertyList(PropertyList::Dictionary{})
+                                                       : PropertyList(PropertyList::Array{}),
+                                       std::nullopt});
+            return;
+        }
+        if (!canTakeValue()) {
+            return;
+        }
+        const QString element = name.toString();
+        const QString text = elementText();
+        if (!problem_.isEmpty()) {
+            return;
+        }
+        std::optional<PropertyList> value;
+        if (element == QLatin1String("string")) {
+            value = PropertyList(text);
+        } else if (element == QLatin1String("integer")) {
+            if (auto number = parseInteger(text)) {
+                value = PropertyList(static_cast<long long>(*number));
+            }
+        } else if (element == QLatin1String("real")) {
+            if (auto number = parseReal(text)) {
+                value = PropertyList(*number);
+            }
+        } else if (element == QLatin1String("true") || element == QLatin1String("false")) {
+            if (text.trimmed().isEmpty()) {
+                value = PropertyList(element == QLatin1String("true"));
+            }
+        } else if (element == QLatin1String("date")) {
+            if (auto date = parseDate(text)) {
+                value = PropertyList(*date);
+            }
+        } else if (element == QLatin1String("data")) {
+            if (auto data = parseData(text)) {
+                value = PropertyList(*data);
+            }
+        } else {
+            return setProblem(QStringLiteral("unknown element <%1>").arg(element));
+        }
+        if (!value) {
+            return setProblem(QStringLiteral("<%1> holds \"%2\"").arg(element, text.left(40)));
+        }
+        add(std::move(*value));
+    }
+
+    void endElement() {
+        const QStringView name = xml_.name();
+        if (name == u"plist") {
+            if (!stack_.empty() || !root_) {
+                return setProblem(QStringLiteral("</plist> before its value is complete"));
+            }
+            closedPlist_ = true;
+            return;
+        }
+        // The parser has matched the tag, so this closes the innermost container.
+        if (stack_.back().key) {
+            return setProblem(QStringLiteral("a <key> without a value"));
+        }
+        PropertyList done = std::move(stack_.back().value);
+        stack_.pop_back();
+        add(std::move(done));
+    }
+
+    // Whether a value may start here: inside <plist> before its one value, in an array, or in
+    // a dictionary after a key.
+    bool canTakeValue() {
+        if (stack_.empty()) {
+            if (root_) {
+                setProblem(QStringLiteral("more than one value in <plist>"));
+                return false;
+            }
+            return true;
+        }
+        if (stack_.back().value.isDictionary() && !stack_.back().key) {
+            setProblem(QStringLiteral("a value without a <key>"));
+            return false;
+        }
+        return true;
+    }
+
+    void add(PropertyList value) {
+        if (stack_.empty()) {
+            root_ = std::move(value);
+            return;
+        }
+        Container& parent = stack_.back();
+        if (PropertyList::Dictionary* dictionary = parent.value.dictionary()) {
+            (*dictionary)[*parent.key] = std::move(value);
+            parent.key.reset();
+        } else {
+            parent.value.array()->push_back(std::move(value));
+        }
+    }
+
+    QString elementText() {
+        QString text = xml_.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+        if (xml_.hasError()) {
+            setProblem(xml_.errorString());
+        }
+        return text;
+    }
+
+    QXmlStreamReader xml_;
+    std::vector<Container> stack_;
+    std::optional<PropertyList> root_;
+    bool openedPlist_ = false;
+    bool closedPlist_ = false;
+    QString problem_;
+};
+
+// --- Reading binary --------------------------------------------------------------------------
+//
+// libplist parses binary property lists recursively and reads 16-byte integers and far dates
+// unchecked. Before it sees the bytes, this walks the object graph without recursion and refuses
+// deep nesting, cycles, and integers and dates the value types cannot hold.
+
+class BinaryCheck {
+public:
+    explicit BinaryCheck(const QByteArray& bytes)
+        : bytes_(reinterpret_cast<const unsigned char*>(bytes.constData())),
+          size_(std::uint64_t(bytes.size())) {}
+
+    bool run(QString* error) {
+        if (!readTrailer()) {
+            return fail(error, QStringLiteral("Not a valid binary property list: ") + problem_);
+        }
+        std::vector<unsigned char> state(objectCount_, kNew);
+        std::vector<int> height(objectCount_, 0);
+        struct Frame {
+            std::uint64_t object;
+            Object info;
+            std::uint64_t next;
+            int tallestChild;
+        };
+        std::vector<Frame> stack;
+        auto visit = [&](std::uint64_t object) -> bool {
+            Object info;
+            if (!describe(object, &info)) {
+                return false;
+            }
+            if (!info.isContainer) {
+                state[object] = kDone;
+                return true;
+            }
+            if (int(stack.size()) >= PropertyList::maximumNestingDepth) {
+                return setProblem(QStringLiteral("nested more deeply than %1 levels")
+                                      .arg(PropertyList::maximumNestingDepth));
+            }
+            state[object] = kOpen;
+            stack.push_back(Frame{object, info, 0, 0});
+            return true;
+        };
+        bool ok = visit(topObject_);
+        while (ok && !stack.empty()) {
+            Frame& frame = stack.back();
+            if (frame.next < frame.info.referenceCount) {
+                const std::uint64_t child =
+                    readNumber(frame.info.references + frame.next * referenceSize_, referenceSize_);
+                ++frame.next;
+                if (child >= objectCount_) {
+                    ok = setProblem(QStringLiteral("a reference to a missing object"));
+                } else if (state[child] == kOpen) {
+                    ok = setProblem(QStringLiteral("a container holds itself"));
+                } else if (state[child] == kDone) {
+                    frame.tallestChild = std::max(frame.tallestChild, height[child]);
+                } else {
+                    ok = visit(child);
+                }
+                continue;
+            }
+            const int done = frame.tallestChild + 1;
+            height[frame.object] = done;
+            state[frame.object] = kDone;
+            stack.pop_back();
+            if (!stack.empty()) {
+                stack.back().tallestChild = std::max(stack.back().tallestChild, done);
+            }
+        }
+        if (!ok) {
+            return fail(error, QStringLiteral("Not a valid binary property list: ") + problem_);
+        }
+        return true;
+    }
+
+private:
+    enum : unsigned char { kNew, kOpen, kDone };
+
+    struct Object {
+        bool isContainer = false;
+        std::uint64_t references = 0;  // offset of the first reference
+        std::uint64_t referenceCount = 0;
+    };
+
+    bool setProblem(const QString& problem) {
+        problem_ = problem;
+        return false;
+    }
+
+    std::uint64_t readNumber(std::uint64_t offset, int length) const {
+        std::uint64_t value = 0;
+        for (int i = 0; i < length; ++i) {
+            value = (value << 8) | bytes_[offset + i];
+        }
+        return value;
+    }
+
+    bool readTrailer() {
+        constexpr std::uint64_t kHeader = 8;
+        constexpr std::uint64_t kTrailer = 32;
+        if (size_ < kHeader + kTrailer + 1) {
+            return setProblem(QStringLiteral("too short"));
+        }
+        const std::uint64_t trailer = size_ - kTrailer;
+        offsetSize_ = bytes_[trailer + 6];
+        referenceSize_ = bytes_[trailer + 7];
+        objectCount_ = readNumber(trailer + 8, 8);
+        topObject_ = readNumber(trailer + 16, 8);
+        tableOffset_ = readNumber(trailer + 24, 8);
+        if (offsetSize_ < 1 || offsetSize_ > 8 || referenceSize_ < 1 || referenceSize_ > 8 ||
+            objectCount_ == 0 || topObject_ >= objectCount_ || tableOffset_ <= kHeader ||
+            tableOffset_ >= trailer || objectCount_ > (trailer - tableOffset_) / offsetSize_) {
+            return setProblem(QStringLiteral("its trailer does not fit the file"));
+        }
+        return true;
+    }
+
+    // Where the object starts and, for a container, where its references are.
+    bool describe(std::uint64_t object, Object* info) {
+        const std::uint64_t offset = readNumber(tableOffset_ + object * offsetSize_, offsetSize_);
+        if (offset < 8 || offset >= tableOffset_) {
+            return setProblem(QStringLiteral("an object outside the object area"));
+        }
+        const std::uint64_t room = tableOffset_ - offset;  // bytes up to the offset table
+        const int marker = bytes_[offset];
+        const int type = marker >> 4;
+        const int low = marker & 0x0F;
+        if (type == 0x1) {  // integer of 2^low bytes
+            if (low > 4 || room < 1 + (1u << low)) {
+                return setProblem(QStringLiteral("an integer of unknown size"));
+            }
+            if (low == 4) {
+                // 128 bits: fits in 64 only when the upper half extends the lower half's sign.
+                const std::uint64_t upper = readNumber(offset + 1, 8);
+                const std::uint64_t lower = readNumber(offset + 9, 8);
+                if (upper != ((lower >> 63) ? ~std::uint64_t(0) : 0)) {
+                    return setProblem(QStringLiteral("an integer beyond 64 bits"));
+                }
+            }
+            return true;
+        }
+        if (type == 0x3) {  // date: a big-endian double
+            if (low != 3 || room < 9) {
+                return setProblem(QStringLiteral("a date of unknown size"));
+            }
+            const std::uint64_t bits = readNumber(offset + 1, 8);
+            double seconds;
+            std::memcpy(&seconds, &bits, sizeof seconds);
+            if (!(seconds >= double(std::numeric_limits<std::int32_t>::min()) &&
+                  seconds < double(std::numeric_limits<std::int32_t>::max()) + 1.0)) {
+                return setProblem(QStringLiteral("a date out of range"));
+            }
+            return true;
+        }
+        if (type != 0xA && type != 0xC && type != 0xD) {
+            return true;  // the other scalars are libplist's to check
+        }
+        std::uint64_t count = std::uint64_t(low);
+        std::uint64_t references = offset + 1;
+        if (low == 0x0F) {
+            if (room < 2 || (bytes_[offset + 1] >> 4) != 0x1 || (bytes_[offset + 1] & 0x0F) > 3) {
+                return setProblem(QStringLiteral("a container of unknown length"));
+            }
+            const int length = 1 << (bytes_[offset + 1] & 0x0F);
+            if (room < std::uint64_t(2 + length)) {
+                return setProblem(QStringLiteral("a container of unknown length"));
+            }
+            count = readNumber(offset + 2, length);
+            references = offset + 2 + length;
+        }
+        const std::uint64_t left = tableOffset_ - references;
+        const std::uint64_t most = left / referenceSize_;
+        if (type == 0xD ? count > most / 2 : count > most) {
+            return setProblem(QStringLiteral("a container longer than the file"));
+        }
+        info->isContainer = true;
+        info->references = references;
+        info->referenceCount = type == 0xD ? count * 2 : count;
+        return true;
+    }
+
+    const unsigned char* bytes_;
+    std::uint64_t size_;
+    int offsetSize_ = 0;
+    int referenceSize_ = 0;
+    std::uint64_t objectCount_ = 0;
+    std::uint64_t topObject_ = 0;
+    std::uint64_t tableOffset_ = 0;
+    QString problem_;
+};
+
+struct PlistFree {
+    void operator()(plist_t node) const { plist_free(node); }
+};
+using PlistNode = std::unique_ptr<void, PlistFree>;
+
+QString takeString(char* text) {
+    QString value = QString::fromUtf8(text ? text : "");
+    std::free(text);
+    return value;
+}
+
+// libplist's tree into ours. The depth was bounded before libplist parsed.
+std::optional<PropertyList> fromNode(plist_t node, QString* error) {
+    switch (plist_get_node_type(node)) {
+        case PLIST_DICT: {
+            PropertyList::Dictionary dictionary;
+            plist_dict_iter iterator = nullptr;
+            plist_dict_new_iter(node, &iterator);
+            for (;;) {
+                char* key = nullptr;
+                plist_t item = nullptr;
+                plist_dict_next_item(node, iterator, &key, &item);
+                if (!item) {
+                    std::free(key);
+                    break;
+                }
+                const QString name = takeString(key);
+                auto value = fromNode(item, error);
+                if (!value) {
+                    std::free(iterator);
+                    return std::nullopt;
+                }
+                dictionary[name] = std::move(*value);
+            }
+            std::free(iterator);
+            return PropertyList(std::move(dictionary));
+        }
+        case PLIST_ARRAY: {
+            PropertyList::Array array;
+            const std::uint32_t count = plist_array_get_size(node);
+            array.reserve(count);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                auto value = fromNode(plist_array_get_item(node, i), error);
+                if (!value) {
+                    return std::nullopt;
+                }
+                array.push_back(std::move(*value));
+            }
+            return PropertyList(std::move(array));
+        }
+        case PLIST_STRING: {
+            char* text = nullptr;
+            plist_get_string_val(node, &text);
+            return PropertyList(takeString(text));
+        }
+        case PLIST_UINT: {
+            // libplist 2.2 keeps every integer as unsigned; the bits are the signed value's.
+            std::uint64_t value = 0;
+            plist_get_uint_val(node, &value);
+            return PropertyList(static_cast<long long>(value));
+        }
+        case PLIST_REAL: {
+            double value = 0;
+            plist_get_real_val(node, &value);
+            return PropertyList(value);
+        }
+        case PLIST_BOOLEAN: {
+            std::uint8_t value = 0;
+            plist_get_bool_val(node, &value);
+            return PropertyList(value != 0);
+        }
+        case PLIST_DATE: {
+            // Whole seconds truncated toward zero, and the magnitude of the fraction.
+            std::int32_t seconds = 0;
+            std::int32_t microseconds = 0;
+            plist_get_date_val(node, &seconds, &microseconds);
+            const double fraction = microseconds / 1e6;
+            return PropertyList(
+                dateFromReferenceSeconds(seconds < 0 ? seconds - fraction : seconds + fraction));
+        }
+        case PLIST_DATA: {
+            char* bytes = nullptr;
+            std::uint64_t length = 0;
+            plist_get_data_val(node, &bytes, &length);
+            QByteArray value(bytes, qsizetype(length));
+            std::free(bytes);
+            return PropertyList(value);
+        }
+        default:
+            fail(error, QStringLiteral("The property list holds a value of an unsupported kind"));
+            return std::nullopt;
+    }
+}
+
+std::optional<PropertyList> readBinary(const QByteArray& bytes, QString* error) {
+    if (!BinaryCheck(bytes).run(error)) {
+        return std::nullopt;
+    }
+    plist_t parsed = nullptr;
+    plist_from_bin(bytes.constData(), std::uint32_t(bytes.size()), &parsed);
+    if (!parsed) {
+        fail(error, QStringLiteral("Not a valid binary property list"));
+        return std::nullopt;
+    }
+    PlistNode root(parsed);
+    return fromNode(root.get(), error);
+}
+
+// --- Writing XML -----------------------------------------------------------------------------
+
+// Whether XML 1.0 can carry the text: no control characters but tab and line breaks, no
+// U+FFFE or U+FFFF, no surrogate without its partner.
+bool xmlCanCarry(const QString& text, QString* why) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text[i + 1].unicode())) {
+            ++i;
+            continue;
+        }
+        const bool control = c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r';
+        if (control || c == 0xFFFE || c == 0xFFFF || QChar::isSurrogate(c)) {
+            *why = QStringLiteral("U+%1").arg(int(c), 4, 16, QLatin1Char('0')).toUpper();
+            return false;
+        }
+    }
+    return true;
+}
+
+class XmlWriter {
+public:
+    PlistNode build(const PropertyList& value, QString* error) {
+        plist_t node = toNode(value, 0);
+        if (!node) {
+            fail(error, problem_);
+        }
+        return PlistNode(node);
+    }
+
+private:
+    plist_t refuse(const QString& problem) {
+        problem_ = problem;
+        return nullptr;
+    }
+
+    bool carries(const QString& text, const char* what) {
+        QString why;
+        if (xmlCanCarry(text, &why)) {
+            return true;
+        }
+        problem_ = QStringLiteral("The %1 \"%2\" holds %3, which XML cannot carry")
+                       .arg(QLatin1String(what), text.left(40), why);
+        return false;
+    }
+
+    plist_t toNode(const PropertyList& value, int depth) {
+        switch (value.kind()) {
+            case PropertyList::Kind::Dictionary:
+            case PropertyList::Kind::Array: {
+                if (depth >= PropertyList::maximumNestingDepth) {
+                    return refuse(QStringLiteral("The value is nested more deeply than %1 levels")
+                                      .arg(PropertyList::maximumNestingDepth));
+                }
+                if (const PropertyList::Dictionary* dictionary = value.toDictionary()) {
+                    PlistNode node(plist_new_dict());
+                    for (const auto& [key, item] : *dictionary) {
+                        if (!carries(key, "key")) {
+                            return nullptr;
+                        }
+                        plist_t child = toNode(item, depth + 1);
+                        if (!child) {
+                            return nullptr;
+                        }
+                        plist_dict_set_item(node.get(), key.toUtf8().constData(), child);
+                    }
+                    return node.release();
+                }
+                PlistNode node(plist_new_array());
+                for (const PropertyList& item : *value.toArray()) {
+                    plist_t child = toNode(item, depth + 1);
+                    if (!child) {
+                        return nullptr;
+                    }
+                    plist_array_append_item(node.get(), child);
+                }
+                return node.release();
+            }
+            case PropertyList::Kind::String: {
+                const QString text = *value.toString();
+                return carries(text, "text") ? plist_new_string(text.toUtf8().constData())
+                                             : nullptr;
+            }
+            case PropertyList::Kind::Integer:
+                // Written with the length of a signed 64-bit integer, so negatives come out signed.
+                return plist_new_uint(static_cast<std::uint64_t>(*value.toInteger()));
+            case PropertyList::Kind::Real:
+                return plist_new_real(*value.toReal());
+            case PropertyList::Kind::Boolean:
+                return plist_new_bool(*value.toBoolean() ? 1 : 0);
+            case PropertyList::Kind::Date: {
+                const QDateTime date = *value.toDate();
+                if (!date.isValid()) {
+                    return refuse(QStringLiteral("An invalid date cannot be written"));
+                }
+                const qint64 msecs = date.toMSecsSinceEpoch() - kReferenceDateMSecs;
+                const qint64 seconds = msecs >= 0 ? msecs / 1000 : -((-msecs + 999) / 1000);
+                if (seconds < std::numeric_limits<std::int32_t>::min() ||
+                    seconds > std::numeric_limits<std::int32_t>::max()) {
+                    return refuse(
+                        QStringLiteral("The date %1 is out of the range that can be written")
+                            .arg(date.toString(Qt::ISODate)));
+                }
+                return plist_new_date(std::int32_t(seconds), 0);
+            }
+            case PropertyList::Kind::Data: {
+                const QByteArray data = *value.toData();
+                return plist_new_data(data.constData(), std::uint64_t(data.size()));
+            }
+        }
+        return refuse(QStringLiteral("A value of unknown kind"));
+    }
+
+    QString problem_;
+};
+
+}  // namespace
+
+PropertyList::PropertyList() : kind_(Kind::Dictionary) {}
+PropertyList::PropertyList(Dictionary value)
+    : kind_(Kind::Dictionary), dictionary_(std::move(value)) {}
+PropertyList::PropertyList(Array value) : kind_(Kind::Array), array_(std::move(value)) {}
+PropertyList::PropertyList(const QString& value) : kind_(Kind::String), string_(value) {}
+PropertyList::PropertyList(const char* value)
+    : kind_(Kind::String), string_(QString::fromUtf8(value)) {}
+PropertyList::PropertyList(long value) : kind_(Kind::Integer), integer_(value) {}
+PropertyList::PropertyList(long long value) : kind_(Kind::Integer), integer_(value) {}
+PropertyList::PropertyList(int value) : kind_(Kind::Integer), integer_(value) {}
+PropertyList::PropertyList(double value) : kind_(Kind::Real), real_(value) {}
+PropertyList::PropertyList(bool value) : kind_(Kind::Boolean), boolean_(value) {}
+PropertyList::PropertyList(const QDateTime& value)
+    : kind_(Kind::Date), date_(value.isValid() ? value.toUTC() : value) {}
+PropertyList::PropertyList(const QByteArray& value) : kind_(Kind::Data), data_(value) {}
+
+std::optional<QString> PropertyList::toString() const {
+    return kind_ == Kind::String ? std::optional(string_) : std::nullopt;
+}
+std::optional<std::int64_t> PropertyList::toInteger() const {
+    return kind_ == Kind::Integer ? std::optional(integer_) : std::nullopt;
+}
+std::optional<double> PropertyList::toReal() const {
+    return kind_ == Kind::Real ? std::optional(real_) : std::nullopt;
+}
+std::optional<bool> PropertyList::toBoolean() const {
+    return kind_ == Kind::Boolean ? std::optional(boolean_) : std::nullopt;
+}
+std::optional<QDateTime> PropertyList::toDate() const {
+    return kind_ == Kind::Date ? std::optional(date_) : std::nullopt;
+}
+std::optional<QByteArray> PropertyList::toData() const {
+    return kind_ == Kind::Data ? std::optional(data_) : std::nullopt;
+}
+const PropertyList::Dictionary* PropertyList::toDictionary() const {
+    return kind_ == Kind::Dictionary ? &dictionary_ : nullptr;
+}
+const PropertyList::Array* PropertyList::toArray() const {
+    return kind_ == Kind::Array ? &array_ : nullptr;
+}
+PropertyList::Dictionary* PropertyList::dictionary() {
+    return kind_ == Kind::Dictionary ? &dictionary_ : nullptr;
+}
+PropertyList::Array* PropertyList::array() {
+    return kind_ == Kind::Array ? &array_ : nullptr;
+}
+
+const PropertyList* PropertyList::value(const QString& key) const {
+    if (kind_ != Kind::Dictionary) {
+        return nullptr;
+    }
+    const auto found = dictionary_.find(key);
+    return found == dictionary_.end() ? nullptr : &found->second;
+}
+
+bool PropertyList::operator==(const PropertyList& other) const {
+    if (kind_ != other.kind_) {
+        return false;
+    }
+    switch (kind_) {
+        case Kind::Dictionary:
+            return dictionary_ == other.dictionary_;
+        case Kind::Array:
+            return array_ == other.array_;
+        case Kind::String:
+            return string_ == other.string_;
+        case Kind::Integer:
+            return integer_ == other.integer_;
+        case Kind::Real:
+            return real_ == other.real_ || (std::isnan(real_) && std::isnan(other.real_));
+        case Kind::Boolean:
+            return boolean_ == other.boolean_;
+        case Kind::Date:
+            return date_ == other.date_;
+        case Kind::Data:
+            return data_ == other.data_;
+    }
+    return false;
+}
+
+std::optional<PropertyList> PropertyList::parse(const QByteArray& bytes, QString* error) {
+    if (bytes.isEmpty()) {
+        fail(error, QStringLiteral("The property list is empty"));
+        return std::nullopt;
+    }
+    if (bytes.size() > qsizetype(std::numeric_limits<std::uint32_t>::max())) {
+        fail(error, QStringLiteral("The property list is too large"));
+        return std::nullopt;
+    }
+    if (bytes.startsWith("bplist00")) {
+        return readBinary(bytes, error);
+    }
+    return XmlReader(bytes).read(error);
+}
+
+std::optional<PropertyList> PropertyList::readFile(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(error, QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+        return std::nullopt;
+    }
+    return parse(file.readAll(), error);
+}
+
+std::optional<QByteArray> PropertyList::toXml(QString* error) const {
+    PlistNode root = XmlWriter().build(*this, error);
+    if (!root) {
+        return std::nullopt;
+    }
+    char* text = nullptr;
+    std::uint32_t length = 0;
+    plist_to_xml(root.get(), &text, &length);
+    if (!text) {
+        fail(error, QStringLiteral("The property list could not be written"));
+        return std::nullopt;
+    }
+    QByteArray xml(text, qsizetype(length));
+    plist_to_xml_free(text);
+    // libplist leaves carriage returns raw, and XML readers turn those into line feeds.
+    xml.replace('\r', "&#13;");
+    return xml;
+}
+
+}  // namespace pellora::platform
