@@ -83,7 +83,7 @@ TEST(FakeDispatch, CancelledAndOrphanedWorkNeverRuns) {
     EXPECT_EQ(dispatch.pendingTimedWork(), 1);
     handle->cancel();
     owner.reset();
-    dispatch.advance(5);
+    EXPECT_EQ(dispatch.advance(5), 0);
     EXPECT_EQ(ran, 0);
     EXPECT_EQ(dispatch.pendingTimedWork(), 0);
 }

@@ -397,7 +397,6 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"invalidUtf8", inPlist("<string>\xC3\x28 \xFF</string>")},
         Malformed{"mismatchedTags", inPlist("<array></dict>")},
         Malformed{"contentAfterPlist", inPlist("<true/>") + "<true/>"},
-        Malformed{"deepXml", nestedXml(100000)},
         Malformed{"xmlOneLevelTooDeep", nestedXml(PropertyList::maximumNestingDepth + 1)},
         Malformed{"binaryHeaderOnly", "bplist00"},
         Malformed{"binaryGarbage", "bplist00" + QByteArray(64, '\x7f')},
@@ -412,7 +411,6 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"binaryArrayLongerThanFile",
                   binaryFromObjects({char(0xAF) + QByteArray(1, char(0x13)) +
                                      bigEndian(0xFFFFFFFFFFFFull, 8)})},
-        Malformed{"binaryDeep", nestedBinary(200000)},
         Malformed{"binaryOneLevelTooDeep", nestedBinary(PropertyList::maximumNestingDepth + 1)},
         Malformed{"binaryIntegerBeyond64Bits", binaryFromObjects({char(0x14) + QByteArray(7, '\0') +
                                                                   char(1) + QByteArray(8, '\0')})},
@@ -421,6 +419,15 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"binaryDateFarFuture", binaryDate(1e12)},
         Malformed{"binaryDateNotANumber", binaryDate(std::nan(""))}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Built when the test runs, not when tests are registered: every test process registers them all.
+TEST(PropertyListTest, veryDeepDocumentsAreErrorsNotCrashes) {
+    for (const QByteArray& bytes : {nestedXml(100000), nestedBinary(200000)}) {
+        QString error;
+        EXPECT_FALSE(PropertyList::parse(bytes, &error));
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
 
 TEST(PropertyListTest, deepestAllowedNestingIsWrittenAndRead) {
     const int depth = PropertyList::maximumNestingDepth;

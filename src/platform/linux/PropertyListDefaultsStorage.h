@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/UserDefaults.h"
+
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace pellora::platform {
+
+// Each domain is one XML property list, `<folder>/<domain>.plist` (folder 0700, file 0600).
+// A write holds an exclusive lock on `<domain>.plist.lock` while it reads the file afresh, changes
+// one key and replaces the file atomically, so processes writing other keys keep theirs. Reads
+// keep the parsed file and parse again only when the file on disk has changed. An unreadable
+// file reads as empty and is moved aside, to `<domain>.plist.unreadable-<UTC time>`, before a
+// write replaces it. Safe to use from any thread.
+class PropertyListDefaultsStorage : public DefaultsStorage {
+public:
+    explicit PropertyListDefaultsStorage(QString folder);
+
+    bool open(const QString& domain) override;
+    std::shared_ptr<const PropertyList::Dictionary> load(const QString& domain) override;
+    bool store(const QString& domain, const QString& key,
+               const std::optional<PropertyList>& value) override;
+
+    const QString& folder() const { return folder_; }
+    QString filePath(const QString& domain) const;
+
+private:
+    // What identifies one version of a file.
+    struct Stamp {
+        dev_t device;
+        ino_t inode;
+        off_t size;
+        std::int64_t modified;  // nanoseconds
+        std::int64_t changed;   // nanoseconds
+        bool operator==(const Stamp&) const = default;
+    };
+    struct Snapshot {
+        std::optional<Stamp> stamp;  // nothing when there is no file
+        std::shared_ptr<const PropertyList::Dictionary> values;
+        bool readable = true;  // false when a file is there but could not be read as a dictionary
+    };
+
+    static Stamp stampOf(const struct stat& info);
+    // The current file's values, from the cache when the file has not changed since.
+    Snapshot current(const QString& domain);
+    Snapshot readFile(const QString& domain, const QString& path);
+    bool makeFolder();
+    bool moveAside(const QString& path);
+
+    const QString folder_;
+    std::shared_mutex mutex_;
+    std::map<QString, Snapshot> cache_;
+};
+
+}  // namespace pellora::platform
