@@ -1,17 +1,20 @@
 #include "store/AppGroup.h"
 
+#include "store/JsonReader.h"
+#include "store/JsonWriter.h"
 #include "store/UuidText.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonParseError>
-#include <QVariant>
 
 #include <cmath>
+#include <cstring>
 
 namespace pellora {
 
 namespace {
+
+using Kind = JsonReader::Kind;
+using Scalar = JsonReader::Scalar;
 
 const QLatin1String idKey("id");
 const QLatin1String nameKey("name");
@@ -28,50 +31,80 @@ const QLatin1String popupMaxRowsKey("popupMaxRows");
 const QLatin1String popupShowsTitlesKey("popupShowsTitles");
 const QLatin1String popupAnchorKey("popupAnchor");
 
-// Absent or null reads as false; anything but a Boolean is an error.
-bool readFlag(const QJsonObject& object, QLatin1String key, bool& ok) {
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull()) {
+bool is(QByteArrayView key, QLatin1String name) {
+    return key.size() == name.size() && std::memcmp(key.data(), name.data(), key.size()) == 0;
+}
+
+// The last value of each key of one group object, judged once the object has ended.
+struct GroupFields {
+    std::optional<Scalar> id, name, emoji;
+    std::optional<Scalar> isPinned, isStandalone, iconName, iconColor;
+    std::optional<Scalar> iconStyle, iconFill, popupColumns, popupMaxRows, popupShowsTitles,
+        popupAnchor;
+    bool hasApps = false;
+    bool appsReadable = false;
+    QList<AppItem> apps;
+};
+
+// An array of items; false when it is no array or an item is unreadable.
+bool readApps(JsonReader& reader, QList<AppItem>& apps) {
+    apps.clear();
+    if (reader.peek() != Kind::array) {
+        reader.skipValue();
         return false;
     }
-    if (!value.isBool()) {
+    bool readable = true;
+    apps.reserve(16);
+    reader.beginArray();
+    while (reader.hasNextElement()) {
+        if (std::optional<AppItem> item = AppItem::read(reader)) {
+            apps.append(std::move(*item));
+        } else {
+            readable = false;
+        }
+    }
+    return readable && !reader.failed();
+}
+
+// Absent or null reads as false; anything but a Boolean is an error.
+bool flag(const std::optional<Scalar>& value, bool& ok) {
+    if (!value || value->kind == Kind::null) {
+        return false;
+    }
+    if (value->kind != Kind::boolean) {
         ok = false;
         return false;
     }
-    return value.toBool();
+    return value->boolean;
 }
 
 // Absent or null reads as absent; anything but text is an error.
-std::optional<QString> readOptionalText(const QJsonObject& object, QLatin1String key, bool& ok) {
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull()) {
+std::optional<QString> optionalText(const std::optional<Scalar>& value, bool& ok) {
+    if (!value || value->kind == Kind::null) {
         return std::nullopt;
     }
-    if (!value.isString()) {
+    if (value->kind != Kind::string) {
         ok = false;
         return std::nullopt;
     }
-    return value.toString();
+    return value->string;
 }
 
-// Text when the value is text; anything else is ignored.
-std::optional<QString> textIfAny(const QJsonObject& object, QLatin1String key) {
-    const QJsonValue value = object.value(key);
-    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+std::optional<QString> textIfAny(const std::optional<Scalar>& value) {
+    return value && value->kind == Kind::string ? std::optional<QString>(value->string)
+                                                : std::nullopt;
 }
 
 // A signed 64-bit integer: an integer literal in range, or a number with no fraction in range
 // (4.0 and 1e2 count, 4.5 and 1e30 do not). Anything else is ignored.
-std::optional<std::int64_t> integerIfAny(const QJsonObject& object, QLatin1String key) {
-    const QJsonValue value = object.value(key);
-    if (!value.isDouble()) {
+std::optional<std::int64_t> integerIfAny(const std::optional<Scalar>& value) {
+    if (!value || value->kind != Kind::number) {
         return std::nullopt;
     }
-    const QVariant exact = value.toVariant();
-    if (exact.typeId() == QMetaType::LongLong) {
-        return exact.toLongLong();
+    if (value->number.isInteger) {
+        return value->number.integer;
     }
-    const double number = value.toDouble();
+    const double number = value->number.real;
     constexpr double limit = 9223372036854775808.0;  // 2^63
     if (!std::isfinite(number) || number != std::trunc(number) || number < -limit ||
         number >= limit) {
@@ -80,9 +113,47 @@ std::optional<std::int64_t> integerIfAny(const QJsonObject& object, QLatin1Strin
     return static_cast<std::int64_t>(number);
 }
 
-std::optional<bool> booleanIfAny(const QJsonObject& object, QLatin1String key) {
-    const QJsonValue value = object.value(key);
-    return value.isBool() ? std::optional<bool>(value.toBool()) : std::nullopt;
+std::optional<bool> booleanIfAny(const std::optional<Scalar>& value) {
+    return value && value->kind == Kind::boolean ? std::optional<bool>(value->boolean)
+                                                 : std::nullopt;
+}
+
+std::optional<AppGroup> groupFrom(GroupFields& fields) {
+    AppGroup group;
+    if (!fields.id || fields.id->kind != Kind::string) {
+        return std::nullopt;
+    }
+    const std::optional<QUuid> uuid = uuidFromString(fields.id->string);
+    if (!uuid || !fields.name || fields.name->kind != Kind::string || !fields.emoji ||
+        fields.emoji->kind != Kind::string || !fields.hasApps || !fields.appsReadable) {
+        return std::nullopt;
+    }
+    group.id = *uuid;
+    group.name = std::move(fields.name->string);
+    group.emoji = std::move(fields.emoji->string);
+    group.apps = std::move(fields.apps);
+
+    bool ok = true;
+    group.isPinned = flag(fields.isPinned, ok);
+    group.isStandalone = flag(fields.isStandalone, ok);
+    group.iconName = optionalText(fields.iconName, ok);
+    group.iconColor = optionalText(fields.iconColor, ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+
+    const auto style = textIfAny(fields.iconStyle);
+    group.iconStyle = style ? groupIconStyleFromRawValue(*style).value_or(GroupIconStyle::emoji)
+                            : GroupIconStyle::emoji;
+    const auto fill = textIfAny(fields.iconFill);
+    group.iconFill = fill ? groupIconFillFromRawValue(*fill).value_or(GroupIconFill::solid)
+                          : GroupIconFill::solid;
+    group.popupColumns = integerIfAny(fields.popupColumns);
+    group.popupMaxRows = integerIfAny(fields.popupMaxRows);
+    group.popupShowsTitles = booleanIfAny(fields.popupShowsTitles);
+    const auto anchor = textIfAny(fields.popupAnchor);
+    group.popupAnchor = anchor ? popupAnchorFromRawValue(*anchor) : std::nullopt;
+    return group;
 }
 
 }  // namespace
@@ -96,125 +167,151 @@ AppGroup AppGroup::created(QString name, QString emoji, QList<AppItem> apps) {
     return group;
 }
 
+std::optional<AppGroup> AppGroup::read(JsonReader& reader) {
+    if (reader.peek() != Kind::object) {
+        reader.skipValue();
+        return std::nullopt;
+    }
+    GroupFields fields;
+    reader.beginObject();
+    while (const std::optional<QByteArrayView> key = reader.nextKey()) {
+        std::optional<Scalar>* target = nullptr;
+        if (is(*key, appsKey)) {
+            fields.hasApps = true;
+            fields.appsReadable = readApps(reader, fields.apps);
+            continue;
+        }
+        if (is(*key, idKey)) {
+            target = &fields.id;
+        } else if (is(*key, nameKey)) {
+            target = &fields.name;
+        } else if (is(*key, emojiKey)) {
+            target = &fields.emoji;
+        } else if (is(*key, isPinnedKey)) {
+            target = &fields.isPinned;
+        } else if (is(*key, isStandaloneKey)) {
+            target = &fields.isStandalone;
+        } else if (is(*key, iconNameKey)) {
+            target = &fields.iconName;
+        } else if (is(*key, iconStyleKey)) {
+            target = &fields.iconStyle;
+        } else if (is(*key, iconColorKey)) {
+            target = &fields.iconColor;
+        } else if (is(*key, iconFillKey)) {
+            target = &fields.iconFill;
+        } else if (is(*key, popupColumnsKey)) {
+            target = &fields.popupColumns;
+        } else if (is(*key, popupMaxRowsKey)) {
+            target = &fields.popupMaxRows;
+        } else if (is(*key, popupShowsTitlesKey)) {
+            target = &fields.popupShowsTitles;
+        } else if (is(*key, popupAnchorKey)) {
+            target = &fields.popupAnchor;
+        }
+        if (target) {
+            *target = reader.readScalar();
+        } else {
+            reader.skipValue();
+        }
+    }
+    if (reader.failed()) {
+        return std::nullopt;
+    }
+    return groupFrom(fields);
+}
+
+void AppGroup::write(JsonWriter& writer) const {
+    writer.beginObject();
+    writer.key(idKey);
+    writer.value(uuidString(id));
+    writer.key(nameKey);
+    writer.value(name);
+    writer.key(emojiKey);
+    writer.value(emoji);
+    writer.key(appsKey);
+    writer.beginArray();
+    for (const AppItem& app : apps) {
+        app.write(writer);
+    }
+    writer.endArray();
+    writer.key(isPinnedKey);
+    writer.value(isPinned);
+    writer.key(isStandaloneKey);
+    writer.value(isStandalone);
+    if (iconName) {
+        writer.key(iconNameKey);
+        writer.value(*iconName);
+    }
+    writer.key(iconStyleKey);
+    writer.value(rawValue(iconStyle));
+    if (iconColor) {
+        writer.key(iconColorKey);
+        writer.value(*iconColor);
+    }
+    writer.key(iconFillKey);
+    writer.value(rawValue(iconFill));
+    if (popupColumns) {
+        writer.key(popupColumnsKey);
+        writer.value(*popupColumns);
+    }
+    if (popupMaxRows) {
+        writer.key(popupMaxRowsKey);
+        writer.value(*popupMaxRows);
+    }
+    if (popupShowsTitles) {
+        writer.key(popupShowsTitlesKey);
+        writer.value(*popupShowsTitles);
+    }
+    if (popupAnchor) {
+        writer.key(popupAnchorKey);
+        writer.value(rawValue(*popupAnchor));
+    }
+    writer.endObject();
+}
+
 std::optional<AppGroup> AppGroup::fromJson(const QJsonValue& value) {
     if (!value.isObject()) {
         return std::nullopt;
     }
-    const QJsonObject object = value.toObject();
-    AppGroup group;
-
-    const QJsonValue id = object.value(idKey);
-    if (!id.isString()) {
-        return std::nullopt;
-    }
-    const std::optional<QUuid> uuid = uuidFromString(id.toString());
-    if (!uuid) {
-        return std::nullopt;
-    }
-    group.id = *uuid;
-
-    const QJsonValue name = object.value(nameKey);
-    const QJsonValue emoji = object.value(emojiKey);
-    const QJsonValue apps = object.value(appsKey);
-    if (!name.isString() || !emoji.isString() || !apps.isArray()) {
-        return std::nullopt;
-    }
-    group.name = name.toString();
-    group.emoji = emoji.toString();
-    const QJsonArray appArray = apps.toArray();
-    group.apps.reserve(appArray.size());
-    for (const QJsonValue& app : appArray) {
-        std::optional<AppItem> item = AppItem::fromJson(app);
-        if (!item) {
-            return std::nullopt;
-        }
-        group.apps.append(std::move(*item));
-    }
-
-    bool ok = true;
-    group.isPinned = readFlag(object, isPinnedKey, ok);
-    group.isStandalone = readFlag(object, isStandaloneKey, ok);
-    group.iconName = readOptionalText(object, iconNameKey, ok);
-    group.iconColor = readOptionalText(object, iconColorKey, ok);
-    if (!ok) {
-        return std::nullopt;
-    }
-
-    const auto style = textIfAny(object, iconStyleKey);
-    group.iconStyle = style ? groupIconStyleFromRawValue(*style).value_or(GroupIconStyle::emoji)
-                            : GroupIconStyle::emoji;
-    const auto fill = textIfAny(object, iconFillKey);
-    group.iconFill = fill ? groupIconFillFromRawValue(*fill).value_or(GroupIconFill::solid)
-                          : GroupIconFill::solid;
-    group.popupColumns = integerIfAny(object, popupColumnsKey);
-    group.popupMaxRows = integerIfAny(object, popupMaxRowsKey);
-    group.popupShowsTitles = booleanIfAny(object, popupShowsTitlesKey);
-    const auto anchor = textIfAny(object, popupAnchorKey);
-    group.popupAnchor = anchor ? popupAnchorFromRawValue(*anchor) : std::nullopt;
-    return group;
+    const QByteArray json = QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    JsonReader reader(json);
+    std::optional<AppGroup> group = read(reader);
+    return reader.atEnd() ? group : std::nullopt;
 }
 
 QJsonObject AppGroup::toJson() const {
-    QJsonArray appArray;
-    for (const AppItem& app : apps) {
-        appArray.append(app.toJson());
-    }
-    QJsonObject object{
-        {idKey, uuidString(id)},
-        {nameKey, name},
-        {emojiKey, emoji},
-        {appsKey, appArray},
-        {isPinnedKey, isPinned},
-        {isStandaloneKey, isStandalone},
-        {iconStyleKey, rawValue(iconStyle)},
-        {iconFillKey, rawValue(iconFill)},
-    };
-    if (iconName) {
-        object.insert(iconNameKey, *iconName);
-    }
-    if (iconColor) {
-        object.insert(iconColorKey, *iconColor);
-    }
-    if (popupColumns) {
-        object.insert(popupColumnsKey, static_cast<qint64>(*popupColumns));
-    }
-    if (popupMaxRows) {
-        object.insert(popupMaxRowsKey, static_cast<qint64>(*popupMaxRows));
-    }
-    if (popupShowsTitles) {
-        object.insert(popupShowsTitlesKey, *popupShowsTitles);
-    }
-    if (popupAnchor) {
-        object.insert(popupAnchorKey, rawValue(*popupAnchor));
-    }
-    return object;
+    JsonWriter writer;
+    write(writer);
+    return QJsonDocument::fromJson(writer.bytes()).object();
 }
 
 std::optional<QList<AppGroup>> AppGroup::decodeList(const QByteArray& json) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray()) {
+    JsonReader reader(json);
+    if (!reader.beginArray()) {
         return std::nullopt;
     }
-    const QJsonArray array = document.array();
     QList<AppGroup> groups;
-    groups.reserve(array.size());
-    for (const QJsonValue& value : array) {
-        std::optional<AppGroup> group = fromJson(value);
+    while (reader.hasNextElement()) {
+        std::optional<AppGroup> group = read(reader);
         if (!group) {
-            return std::nullopt;
+            return std::nullopt;  // one unreadable group makes the whole list unreadable
         }
         groups.append(std::move(*group));
+    }
+    if (!reader.atEnd()) {
+        return std::nullopt;
     }
     return groups;
 }
 
 QByteArray AppGroup::encodeList(const QList<AppGroup>& groups) {
-    QJsonArray array;
+    JsonWriter writer(groups.size() * 1600);
+    writer.beginArray();
     for (const AppGroup& group : groups) {
-        array.append(group.toJson());
+        group.write(writer);
     }
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+    writer.endArray();
+    return writer.take();
 }
 
 }  // namespace pellora

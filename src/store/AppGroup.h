@@ -16,6 +16,8 @@
 #include <optional>
 
 namespace pellora {
+class JsonReader;
+class JsonWriter;
 
 // One named group of applications with its tile look and its popup overrides. The same JSON
 // object is used by the groups file, the defaults mirror, backups and standalone copies.
@@ -45,9 +47,15 @@ struct AppGroup {
     bool operator==(const AppGroup&) const = default;
 
     // Lenient reading: the four required keys and the types of the flags and texts must be
-    // right; unrecognised look and popup values fall back instead of failing.
-    static std::optional<AppGroup> fromJson(const QJsonValue& value);
+    // right; unrecognised look and popup values fall back instead of failing. A key given more
+    // than once counts with its last value. Nothing when the value is no readable group; the
+    // reader has failed only when the text itself is malformed.
+    static std::optional<AppGroup> read(JsonReader& reader);
     // Unset optional fields leave no key.
+    void write(JsonWriter& writer) const;
+
+    // The same through Qt's JSON values, for documents that hold a group among other things.
+    static std::optional<AppGroup> fromJson(const QJsonValue& value);
     QJsonObject toJson() const;
 
     // A JSON array of groups, read in one piece: one unreadable group fails the whole array.

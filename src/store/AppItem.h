@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QHashFunctions>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QString>
 
 #include <optional>
 
 namespace pellora {
+class JsonReader;
+class JsonWriter;
 
 // One application in a group. Lists find an item by its bundle identifier; equality also
 // compares the name, so two items with one identity may still differ.
@@ -19,9 +19,10 @@ struct AppItem {
 
     bool operator==(const AppItem&) const = default;
 
-    // {"name": ..., "bundleID": ...}; both are required text.
-    static std::optional<AppItem> fromJson(const QJsonValue& value);
-    QJsonObject toJson() const;
+    // {"name": ..., "bundleID": ...}; both are required text. Nothing when the value is no
+    // readable item; the reader has failed only when the text itself is malformed.
+    static std::optional<AppItem> read(JsonReader& reader);
+    void write(JsonWriter& writer) const;
 };
 
 inline size_t qHash(const AppItem& item, size_t seed = 0) {

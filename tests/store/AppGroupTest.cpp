@@ -146,6 +146,12 @@ TEST(AppGroupReading, LenientRules) {
          [](const AppGroup& g) { EXPECT_EQ(g.popupMaxRows, std::nullopt); }},
         {"popupMaxRows 2", groupJson(R"("popupMaxRows":2)"), true,
          [](const AppGroup& g) { EXPECT_EQ(g.popupMaxRows, 2); }},
+        {"the last of two isPinned counts", groupJson(R"("isPinned":"yes","isPinned":true)"), true,
+         [](const AppGroup& g) { EXPECT_TRUE(g.isPinned); }},
+        {"the last of two apps counts",
+         R"({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","name":"W","emoji":"x","apps":[{"name":"M"}],"apps":[]})",
+         true, [](const AppGroup& g) { EXPECT_TRUE(g.apps.isEmpty()); }},
+        {"a bad last name", groupJson(R"("name":7)"), false, {}},
         {"extra keys", groupJson(R"("colour":"red","isPinnedd":"x","nested":{"a":[1]})"), true,
          [](const AppGroup& g) { EXPECT_EQ(g, *readGroup(groupJson())); }},
     };
