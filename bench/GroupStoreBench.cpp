@@ -1,9 +1,15 @@
 // The group store with a large groups file: 1,000 groups of 20 applications each, on the real
 // platform forms in a temporary home.
 
+#include "platform/ApplicationReader.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileLocations.h"
 #include "platform/ServiceContext.h"
+#include "platform/UserDefaults.h"
 #include "store/AppGroup.h"
+#include "store/AppShortcutsRefresher.h"
 #include "store/ConfigManager.h"
+#include "store/GroupIconCache.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -75,12 +81,24 @@ void encodeGroups(benchmark::State& state) {
 BENCHMARK(encodeGroups)->Unit(benchmark::kMillisecond);
 
 // Start-up of the store from the file: read, decode, and the chain's rewrite of the file and
-// the mirror.
+// the mirror (which holds these bytes already, as after every earlier run). The platform's
+// services are made once, outside the measurement.
 void loadStore(benchmark::State& state) {
     writeGroupsFile();
+    ScopedServiceContext services;
+    services.get<ConfigManager>();
+    auto& locations = services.get<platform::FileLocations>();
+    auto& defaults = services.get<platform::UserDefaultsCenter>().standard();
+    auto& iconCache = services.get<GroupIconCache>();
+    auto& refresher = services.get<AppShortcutsRefresher>();
+    auto& reader = services.get<platform::ApplicationReader>();
     for (auto _ : state) {
-        ScopedServiceContext services;
-        benchmark::DoNotOptimize(services.get<ConfigManager>().groups().size());
+        auto store =
+            std::make_unique<ConfigManager>(locations, defaults, iconCache, refresher, reader);
+        benchmark::DoNotOptimize(store->groups().size());
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(loadStore)->Unit(benchmark::kMillisecond);
@@ -115,6 +133,31 @@ void reorderOneApp(benchmark::State& state) {
 }
 BENCHMARK(reorderOneApp)->Unit(benchmark::kMillisecond);
 
+// The two writes inside every save, by themselves: the atomic file write with its flush, and
+// the defaults mirror of a changed list (the platform's defaults storage).
+void groupsFileWrite(benchmark::State& state) {
+    const QString path = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/write.json");
+    for (auto _ : state) {
+        platform::AtomicFile::write(path, groupsFileBytes());
+    }
+}
+BENCHMARK(groupsFileWrite)->Unit(benchmark::kMillisecond);
+
+void mirrorWrite(benchmark::State& state) {
+    ScopedServiceContext services;
+    platform::UserDefaults& defaults = services.get<platform::UserDefaultsCenter>().standard();
+    const QByteArray first = groupsFileBytes();
+    QByteArray second = first;
+    second[second.size() / 2] = ' ';
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        defaults.set(QStringLiteral("pellora_groups"),
+                     platform::PropertyList(flip ? first : second));
+    }
+}
+BENCHMARK(mirrorWrite)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace pellora
 
@@ -134,29 +177,3 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
-#include "platform/AtomicFile.h"
-#include "platform/UserDefaults.h"
-namespace pellora {
-namespace {
-void tmpMirror(benchmark::State& state) {
-    ScopedServiceContext services;
-    auto& d = services.get<platform::UserDefaultsCenter>().standard();
-    QByteArray a = groupsFileBytes();
-    QByteArray b = a;
-    b[10] = 'x';
-    bool f = false;
-    for (auto _ : state) {
-        f = !f;
-        d.set(QStringLiteral("pellora_groups"), platform::PropertyList(f ? a : b));
-    }
-}
-BENCHMARK(tmpMirror)->Unit(benchmark::kMillisecond);
-void tmpAtomic(benchmark::State& state) {
-    QString p = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/x.json");
-    for (auto _ : state) {
-        platform::AtomicFile::write(p, groupsFileBytes());
-    }
-}
-BENCHMARK(tmpAtomic)->Unit(benchmark::kMillisecond);
-}  // namespace
-}  // namespace pellora

@@ -252,7 +252,22 @@ bool JsonReader::readStringBytes(QByteArrayView& out, bool& ascii) {
     scratch_.clear();
     const char* run = start;  // start of the bytes not yet copied to scratch_
     while (true) {
-        // Plain printable ASCII first, the usual case.
+        // Plain printable ASCII first, the usual case: eight bytes at a time while none of them
+        // is a quote, a backslash, a control character or part of a longer sequence.
+        while (end_ - position_ >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, position_, 8);
+            constexpr std::uint64_t ones = 0x0101010101010101ULL;
+            constexpr std::uint64_t highs = 0x8080808080808080ULL;
+            const std::uint64_t quotes = word ^ (ones * '"');
+            const std::uint64_t backslashes = word ^ (ones * '\\');
+            const std::uint64_t special =
+                ((word - ones * 0x20) | (quotes - ones) | (backslashes - ones) | word) & highs;
+            if (special) {
+                break;
+            }
+            position_ += 8;
+        }
         while (position_ < end_) {
             const unsigned char b = static_cast<unsigned char>(*position_);
             if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\') {
