@@ -119,7 +119,7 @@ TEST_F(ThemeManagerTest, APendingReloadIsDroppedWithTheManager) {
         services.get<platform::NotificationCenter>(), *dispatch);
     appearance->setColorScheme(ColorScheme::dark);
     manager.reset();
-    dispatch->runMainQueue();  // under the address sanitizer, a reload here would be caught
+    EXPECT_EQ(dispatch->runMainQueue(), 0);
     services.get<platform::NotificationCenter>().post(
         platform::applicationDidFinishLaunchingNotification);
     EXPECT_EQ(dispatch->runMainQueue(), 0);
