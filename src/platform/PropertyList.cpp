@@ -328,9 +328,10 @@ private:
 
 // --- Reading binary --------------------------------------------------------------------------
 //
-// libplist parses binary property lists recursively and reads 16-byte integers and far dates
-// unchecked. Before it sees the bytes, this walks the object graph without recursion and refuses
-// deep nesting, cycles, and integers and dates the value types cannot hold.
+// libplist parses binary property lists recursively, reads 16-byte integers and far dates
+// unchecked, aborts on UTF-16 text holding U+0000 and cuts ASCII text short at a NUL byte. Before
+// it sees the bytes, this walks the object graph without recursion and refuses deep nesting,
+// cycles, integers and dates the value types cannot hold, and text holding NUL.
 
 class BinaryCheck {
 public:
@@ -422,6 +423,27 @@ private:
         return value;
     }
 
+    // The length of text or a container whose marker is at `offset` with `low` as its low
+    // nibble, and where its contents start. False when the length runs past `room`.
+    bool readLength(std::uint64_t offset, std::uint64_t room, int low, std::uint64_t* count,
+                    std::uint64_t* start) const {
+        if (low != 0x0F) {
+            *count = std::uint64_t(low);
+            *start = offset + 1;
+            return true;
+        }
+        if (room < 2 || (bytes_[offset + 1] >> 4) != 0x1 || (bytes_[offset + 1] & 0x0F) > 3) {
+            return false;
+        }
+        const int length = 1 << (bytes_[offset + 1] & 0x0F);
+        if (room < std::uint64_t(2 + length)) {
+            return false;
+        }
+        *count = readNumber(offset + 2, length);
+        *start = offset + 2 + std::uint64_t(length);
+        return true;
+    }
+
     bool readTrailer() {
         constexpr std::uint64_t kHeader = 8;
         constexpr std::uint64_t kTrailer = 32;
@@ -479,21 +501,30 @@ private:
             }
             return true;
         }
+        if (type == 0x5 || type == 0x6) {  // ASCII text, UTF-16 text
+            std::uint64_t count = 0;
+            std::uint64_t start = 0;
+            if (!readLength(offset, room, low, &count, &start)) {
+                return setProblem(QStringLiteral("text of unknown length"));
+            }
+            const int unit = type == 0x5 ? 1 : 2;
+            if (count > (tableOffset_ - start) / std::uint64_t(unit)) {
+                return setProblem(QStringLiteral("text longer than the file"));
+            }
+            for (std::uint64_t i = 0; i < count; ++i) {
+                if (readNumber(start + i * std::uint64_t(unit), unit) == 0) {
+                    return setProblem(QStringLiteral("text holding U+0000"));
+                }
+            }
+            return true;
+        }
         if (type != 0xA && type != 0xC && type != 0xD) {
             return true;  // the other scalars are libplist's to check
         }
-        std::uint64_t count = std::uint64_t(low);
-        std::uint64_t references = offset + 1;
-        if (low == 0x0F) {
-            if (room < 2 || (bytes_[offset + 1] >> 4) != 0x1 || (bytes_[offset + 1] & 0x0F) > 3) {
-                return setProblem(QStringLiteral("a container of unknown length"));
-            }
-            const int length = 1 << (bytes_[offset + 1] & 0x0F);
-            if (room < std::uint64_t(2 + length)) {
-                return setProblem(QStringLiteral("a container of unknown length"));
-            }
-            count = readNumber(offset + 2, length);
-            references = offset + 2 + length;
+        std::uint64_t count = 0;
+        std::uint64_t references = 0;
+        if (!readLength(offset, room, low, &count, &references)) {
+            return setProblem(QStringLiteral("a container of unknown length"));
         }
         const std::uint64_t left = tableOffset_ - references;
         const std::uint64_t most = left / referenceSize_;

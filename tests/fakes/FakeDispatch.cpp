@@ -45,7 +45,7 @@ void FakeDispatch::global(Task work, Task completion, QObject* context) {
         GlobalItem{std::move(work), std::move(completion), context, context != nullptr});
 }
 
-bool FakeDispatch::runNextDue(std::int64_t until) {
+bool FakeDispatch::runNextDue(std::int64_t until, bool* ran) {
     auto next = items_.end();
     for (auto it = items_.begin(); it != items_.end(); ++it) {
         if (it->due <= until && (next == items_.end() || it->due < next->due ||
@@ -60,7 +60,11 @@ bool FakeDispatch::runNextDue(std::int64_t until) {
     items_.erase(next);
     now_ = std::max(now_, item.due);
     const bool cancelled = item.handle && item.handle->isCancelled();
-    if (!cancelled && (!item.owned || item.owner)) {
+    const bool runs = !cancelled && (!item.owned || item.owner);
+    if (ran) {
+        *ran = runs;
+    }
+    if (runs) {
         item.task();
     }
     return true;
@@ -68,8 +72,9 @@ bool FakeDispatch::runNextDue(std::int64_t until) {
 
 int FakeDispatch::runMainQueue() {
     int ran = 0;
-    while (runNextDue(now_)) {
-        ++ran;
+    bool taskRan = false;
+    while (runNextDue(now_, &taskRan)) {
+        ran += taskRan ? 1 : 0;
     }
     return ran;
 }
@@ -77,8 +82,9 @@ int FakeDispatch::runMainQueue() {
 int FakeDispatch::advance(double seconds) {
     const std::int64_t until = now_ + microseconds(seconds);
     int ran = 0;
-    while (runNextDue(until)) {
-        ++ran;
+    bool taskRan = false;
+    while (runNextDue(until, &taskRan)) {
+        ran += taskRan ? 1 : 0;
     }
     now_ = until;
     return ran;
@@ -108,8 +114,9 @@ int FakeDispatch::runUntilIdle() {
     int ran = 0;
     for (;;) {
         ran += runGlobalWork();
-        if (runNextDue(std::numeric_limits<std::int64_t>::max())) {
-            ++ran;
+        bool taskRan = false;
+        if (runNextDue(std::numeric_limits<std::int64_t>::max(), &taskRan)) {
+            ran += taskRan ? 1 : 0;
             continue;
         }
         if (global_.empty()) {

@@ -57,8 +57,9 @@ private:
 
     void schedule(std::int64_t due, Task task, QObject* context,
                   std::shared_ptr<platform::ScheduledWork> handle);
-    // Runs the earliest item due at or before `until`; false when there is none.
-    bool runNextDue(std::int64_t until);
+    // Takes the earliest item due at or before `until` and runs it unless it was cancelled or
+    // its owner is gone; false when there is none. `ran` says whether the task ran.
+    bool runNextDue(std::int64_t until, bool* ran = nullptr);
 
     std::int64_t now_ = 0;
     std::uint64_t nextOrder_ = 0;

@@ -22,7 +22,7 @@ TEST(QtDispatch, MainAsyncRunsLaterOnTheMainThreadInOrder) {
     dispatch.mainAsync([&] { order.push_back(1); });
     dispatch.mainAsync([&] { order.push_back(2); });
     EXPECT_TRUE(order.empty());
-    QTRY_COMPARE_WITH_TIMEOUT(order.size(), size_t(2), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 2; }, 5000));
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
@@ -38,7 +38,7 @@ TEST(QtDispatch, DelayedWorkRunsUnlessCancelledOrItsOwnerIsGone) {
         0.01, [&] { ++orphaned; }, owner.get());
     handle->cancel();
     owner.reset();
-    QTRY_COMPARE_WITH_TIMEOUT(ran, 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran == 1; }, 5000));
     QTest::qWait(50);
     EXPECT_EQ(cancelled, 0);
     EXPECT_EQ(orphaned, 0);
@@ -51,7 +51,7 @@ TEST(QtDispatch, GlobalWorkRunsOffMainAndCompletesOnMain) {
     QThread* completionThread = nullptr;
     dispatch.global([&] { workThread = QThread::currentThread(); },
                     [&] { completionThread = QThread::currentThread(); });
-    QTRY_VERIFY_WITH_TIMEOUT(completionThread != nullptr, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completionThread != nullptr; }, 5000));
     EXPECT_NE(workThread.load(), QCoreApplication::instance()->thread());
     EXPECT_EQ(completionThread, QCoreApplication::instance()->thread());
 }
@@ -83,7 +83,7 @@ TEST(FakeDispatch, CancelledAndOrphanedWorkNeverRuns) {
     EXPECT_EQ(dispatch.pendingTimedWork(), 1);
     handle->cancel();
     owner.reset();
-    dispatch.advance(5);
+    EXPECT_EQ(dispatch.advance(5), 0);
     EXPECT_EQ(ran, 0);
     EXPECT_EQ(dispatch.pendingTimedWork(), 0);
 }

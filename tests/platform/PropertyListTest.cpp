@@ -416,6 +416,15 @@ INSTANTIATE_TEST_SUITE_P(
                                                                   char(1) + QByteArray(8, '\0')})},
         Malformed{"binaryUnsignedAboveInt64", binaryFromObjects({char(0x14) + QByteArray(8, '\0') +
                                                                  QByteArray(8, char(0xFF))})},
+        // libplist aborts on a UTF-16 U+0000 and cuts ASCII text short at a NUL byte.
+        Malformed{"binaryUtf16TextHoldingNul", binaryFromObjects({QByteArray("\x62\0a\0\0", 5)})},
+        Malformed{"binaryUtf16KeyHoldingNul",
+                  binaryFromObjects({char(0xD1) + bigEndian(1, 4) + bigEndian(2, 4),
+                                     QByteArray("\x62\0a\0\0", 5), "\x51k"})},
+        Malformed{"binaryAsciiTextHoldingNul",
+                  binaryFromObjects({char(0x53) + QByteArray("a\0c", 3)})},
+        Malformed{"binaryTextLongerThanFile",
+                  binaryFromObjects({QByteArray("\x5F\x10\x40") + "abc"})},
         Malformed{"binaryDateFarFuture", binaryDate(1e12)},
         Malformed{"binaryDateNotANumber", binaryDate(std::nan(""))}),
     [](const auto& info) { return std::string(info.param.name); });

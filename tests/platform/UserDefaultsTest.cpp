@@ -223,7 +223,7 @@ TEST(UserDefaultsCenterOnTheEventLoop, writesOnAWorkerThreadAreAnnouncedOnTheMai
     });
     worker.join();
     EXPECT_TRUE(threads.empty());
-    QTRY_COMPARE_WITH_TIMEOUT(threads.size(), size_t(2), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return threads.size() == 2; }, 5000));
     EXPECT_EQ(threads.at(0), QCoreApplication::instance()->thread());
     EXPECT_EQ(threads.at(1), QCoreApplication::instance()->thread());
 }
@@ -551,6 +551,31 @@ TEST_F(UserDefaultsStorageTest, twoProcessesWritingOtherKeysOfOneSuiteBothKeepTh
     EXPECT_EQ(suite->string("popupColumns"), QStringLiteral("first-150"));
     EXPECT_EQ(suite->string("popupMaxRows"), QStringLiteral("second-150"));
     EXPECT_TRUE(asideFiles("com.pellora.shared").isEmpty());
+}
+
+TEST_F(UserDefaultsStorageTest, aReadAfterAnotherProcessWroteSeesItsValue) {
+    const auto suite = UserDefaults::suite("com.pellora.shared");
+    ASSERT_TRUE(suite);
+    suite->set("popupColumns", 3);
+    // Both keys read once, so the values in hand are those of the file before the child.
+    EXPECT_EQ(suite->integer("popupColumns"), 3);
+    EXPECT_FALSE(suite->object("popupMaxRows"));
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QStringLiteral(PELLORA_TEST_PROGRAMS_DIR "/defaults-writer"),
+                {"com.pellora.shared", "popupMaxRows", "child", "1"});
+    // A bound for a child that hangs, not a measure of speed.
+    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(child.exitCode(), 0);
+
+    EXPECT_EQ(suite->string("popupMaxRows"), QStringLiteral("child-1"));
+    EXPECT_EQ(suite->integer("popupColumns"), 3);
+    // This process's next write keeps the child's value.
+    suite->set("popupColumns", 4);
+    EXPECT_TRUE(*storedFile("com.pellora.shared") ==
+                PropertyList(Dictionary{{"popupColumns", 4}, {"popupMaxRows", "child-1"}}));
 }
 
 }  // namespace

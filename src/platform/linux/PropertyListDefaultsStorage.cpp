@@ -50,6 +50,7 @@ public:
     LockFile& operator=(const LockFile&) = delete;
 
     bool isOpen() const { return fd_ >= 0; }
+    int descriptor() const { return fd_; }
     bool lockExclusively() {
         int result;
         do {
@@ -61,6 +62,21 @@ public:
 private:
     int fd_;
 };
+
+std::uint64_t readGeneration(int fd) {
+    std::uint64_t value = 0;
+    if (fd < 0 || ::pread(fd, &value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
+        return 0;
+    }
+    return value;
+}
+
+void writeGeneration(int fd, std::uint64_t value) {
+    if (::pwrite(fd, &value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
+        storageLog().warning(
+            QStringLiteral("Cannot count a defaults write: %1").arg(systemError()));
+    }
+}
 
 }  // namespace
 
@@ -117,9 +133,19 @@ bool PropertyListDefaultsStorage::open(const QString& domain) {
     return true;
 }
 
-PropertyListDefaultsStorage::Snapshot PropertyListDefaultsStorage::readFile(const QString& domain,
-                                                                            const QString& path) {
-    Snapshot snapshot{std::nullopt, emptyValues(), true};
+std::uint64_t PropertyListDefaultsStorage::generation(const QString& domain) const {
+    const int fd = ::open(QFile::encodeName(filePath(domain) + QStringLiteral(".lock")).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const std::uint64_t value = readGeneration(fd);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return value;
+}
+
+PropertyListDefaultsStorage::Snapshot PropertyListDefaultsStorage::readFile(
+    const QString& domain, const QString& path, std::uint64_t generation) {
+    Snapshot snapshot{generation, std::nullopt, emptyValues(), true};
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno != ENOENT) {
@@ -160,6 +186,8 @@ PropertyListDefaultsStorage::Snapshot PropertyListDefaultsStorage::readFile(cons
 
 PropertyListDefaultsStorage::Snapshot PropertyListDefaultsStorage::current(const QString& domain) {
     const QString path = filePath(domain);
+    // Read before the file: a writer bumps it only after replacing the file.
+    const std::uint64_t count = generation(domain);
     struct stat info;
     std::optional<Stamp> stamp;
     if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
@@ -167,12 +195,13 @@ PropertyListDefaultsStorage::Snapshot PropertyListDefaultsStorage::current(const
     }
     {
         std::shared_lock lock(mutex_);
-        if (const auto found = cache_.find(domain);
-            found != cache_.end() && found->second.stamp == stamp) {
+        if (const auto found = cache_.find(domain); found != cache_.end() &&
+                                                    found->second.stamp == stamp &&
+                                                    found->second.generation == count) {
             return found->second;
         }
     }
-    Snapshot snapshot = readFile(domain, path);
+    Snapshot snapshot = readFile(domain, path, count);
     std::unique_lock lock(mutex_);
     cache_[domain] = snapshot;
     return snapshot;
@@ -253,7 +282,9 @@ bool PropertyListDefaultsStorage::store(const QString& domain, const QString& ke
             QStringLiteral("Cannot store \"%1\" in %2: %3").arg(key, domain, error));
         return false;
     }
-    Snapshot after{std::nullopt, written, true};
+    const std::uint64_t count = readGeneration(lock.descriptor()) + 1;
+    writeGeneration(lock.descriptor(), count);
+    Snapshot after{count, std::nullopt, written, true};
     struct stat info;
     if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
         after.stamp = stampOf(info);

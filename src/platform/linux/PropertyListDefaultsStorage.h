@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,9 +18,11 @@ namespace pellora::platform {
 // Each domain is one XML property list, `<folder>/<domain>.plist` (folder 0700, file 0600).
 // A write holds an exclusive lock on `<domain>.plist.lock` while it reads the file afresh, changes
 // one key and replaces the file atomically, so processes writing other keys keep theirs. Reads
-// keep the parsed file and parse again only when the file on disk has changed. An unreadable
-// file reads as empty and is moved aside, to `<domain>.plist.unreadable-<UTC time>`, before a
-// write replaces it. Safe to use from any thread.
+// keep the parsed file and parse again only when the file on disk has changed: its stamp
+// (inode, size, times) differs, or the write count every writer bumps in the lock file after
+// replacing the file does (a stamp alone can repeat when an inode is reused within one clock tick).
+// An unreadable file reads as empty and is moved aside, to `<domain>.plist.unreadable-<UTC time>`,
+// before a write replaces it. Safe to use from any thread.
 class PropertyListDefaultsStorage : public DefaultsStorage {
 public:
     explicit PropertyListDefaultsStorage(QString folder);
@@ -43,7 +46,8 @@ private:
         bool operator==(const Stamp&) const = default;
     };
     struct Snapshot {
-        std::optional<Stamp> stamp;  // nothing when there is no file
+        std::uint64_t generation = 0;  // the lock file's write count when this was read
+        std::optional<Stamp> stamp;    // nothing when there is no file
         std::shared_ptr<const PropertyList::Dictionary> values;
         bool readable = true;  // false when a file is there but could not be read as a dictionary
     };
@@ -51,7 +55,8 @@ private:
     static Stamp stampOf(const struct stat& info);
     // The current file's values, from the cache when the file has not changed since.
     Snapshot current(const QString& domain);
-    Snapshot readFile(const QString& domain, const QString& path);
+    Snapshot readFile(const QString& domain, const QString& path, std::uint64_t generation);
+    std::uint64_t generation(const QString& domain) const;
     bool makeFolder();
     bool moveAside(const QString& path);
 

@@ -3,6 +3,7 @@
 #include "platform/ServiceContext.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -13,20 +14,28 @@ namespace pellora::platform {
 
 namespace {
 
-class TimerWork : public ScheduledWork {
+class TimerWork : public ScheduledWork, public std::enable_shared_from_this<TimerWork> {
 public:
     void cancel() override {
         cancelled_ = true;
-        // The timer lives on the main thread; stopping it there avoids a cross-thread stop.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [timer = timer_] {
-                if (timer) {
-                    timer->stop();
-                    timer->deleteLater();
-                }
-            },
-            Qt::QueuedConnection);
+        // The timer is made, read and stopped on the main thread only; cancel() may come from
+        // any thread.
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) {
+            return;
+        }
+        auto stop = [this] {
+            if (timer_) {
+                timer_->stop();
+                timer_->deleteLater();
+            }
+        };
+        if (QThread::currentThread() == app->thread()) {
+            stop();
+        } else {
+            QMetaObject::invokeMethod(
+                app, [self = shared_from_this(), stop] { stop(); }, Qt::QueuedConnection);
+        }
     }
     bool isCancelled() const override { return cancelled_; }
 

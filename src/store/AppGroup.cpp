@@ -1,0 +1,317 @@
+#include "store/AppGroup.h"
+
+#include "store/JsonReader.h"
+#include "store/JsonWriter.h"
+#include "store/UuidText.h"
+
+#include <QJsonDocument>
+
+#include <cmath>
+#include <cstring>
+
+namespace pellora {
+
+namespace {
+
+using Kind = JsonReader::Kind;
+using Scalar = JsonReader::Scalar;
+
+const QLatin1String idKey("id");
+const QLatin1String nameKey("name");
+const QLatin1String emojiKey("emoji");
+const QLatin1String appsKey("apps");
+const QLatin1String isPinnedKey("isPinned");
+const QLatin1String isStandaloneKey("isStandalone");
+const QLatin1String iconNameKey("iconName");
+const QLatin1String iconStyleKey("iconStyle");
+const QLatin1String iconColorKey("iconColor");
+const QLatin1String iconFillKey("iconFill");
+const QLatin1String popupColumnsKey("popupColumns");
+const QLatin1String popupMaxRowsKey("popupMaxRows");
+const QLatin1String popupShowsTitlesKey("popupShowsTitles");
+const QLatin1String popupAnchorKey("popupAnchor");
+
+bool is(QByteArrayView key, QLatin1String name) {
+    return key.size() == name.size() && std::memcmp(key.data(), name.data(), key.size()) == 0;
+}
+
+// The last value of each key of one group object, judged once the object has ended.
+struct GroupFields {
+    std::optional<Scalar> id, name, emoji;
+    std::optional<Scalar> isPinned, isStandalone, iconName, iconColor;
+    std::optional<Scalar> iconStyle, iconFill, popupColumns, popupMaxRows, popupShowsTitles,
+        popupAnchor;
+    bool hasApps = false;
+    bool appsReadable = false;
+    QList<AppItem> apps;
+};
+
+// An array of items; false when it is no array or an item is unreadable.
+bool readApps(JsonReader& reader, QList<AppItem>& apps) {
+    apps.clear();
+    if (reader.peek() != Kind::array) {
+        reader.skipValue();
+        return false;
+    }
+    bool readable = true;
+    apps.reserve(16);
+    reader.beginArray();
+    while (reader.hasNextElement()) {
+        if (std::optional<AppItem> item = AppItem::read(reader)) {
+            apps.append(std::move(*item));
+        } else {
+            readable = false;
+        }
+    }
+    return readable && !reader.failed();
+}
+
+// Absent or null reads as false; anything but a Boolean is an error.
+bool flag(const std::optional<Scalar>& value, bool& ok) {
+    if (!value || value->kind == Kind::null) {
+        return false;
+    }
+    if (value->kind != Kind::boolean) {
+        ok = false;
+        return false;
+    }
+    return value->boolean;
+}
+
+// Absent or null reads as absent; anything but text is an error.
+std::optional<QString> optionalText(const std::optional<Scalar>& value, bool& ok) {
+    if (!value || value->kind == Kind::null) {
+        return std::nullopt;
+    }
+    if (value->kind != Kind::string) {
+        ok = false;
+        return std::nullopt;
+    }
+    return value->string;
+}
+
+std::optional<QString> textIfAny(const std::optional<Scalar>& value) {
+    return value && value->kind == Kind::string ? std::optional<QString>(value->string)
+                                                : std::nullopt;
+}
+
+// A signed 64-bit integer: an integer literal in range, or a number with no fraction in range
+// (4.0 and 1e2 count, 4.5 and 1e30 do not). Anything else is ignored.
+std::optional<std::int64_t> integerIfAny(const std::optional<Scalar>& value) {
+    if (!value || value->kind != Kind::number) {
+        return std::nullopt;
+    }
+    if (value->number.isInteger) {
+        return value->number.integer;
+    }
+    const double number = value->number.real;
+    constexpr double limit = 9223372036854775808.0;  // 2^63
+    if (!std::isfinite(number) || number != std::trunc(number) || number < -limit ||
+        number >= limit) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(number);
+}
+
+std::optional<bool> booleanIfAny(const std::optional<Scalar>& value) {
+    return value && value->kind == Kind::boolean ? std::optional<bool>(value->boolean)
+                                                 : std::nullopt;
+}
+
+std::optional<AppGroup> groupFrom(GroupFields& fields) {
+    AppGroup group;
+    if (!fields.id || fields.id->kind != Kind::string) {
+        return std::nullopt;
+    }
+    const std::optional<QUuid> uuid = uuidFromString(fields.id->string);
+    if (!uuid || !fields.name || fields.name->kind != Kind::string || !fields.emoji ||
+        fields.emoji->kind != Kind::string || !fields.hasApps || !fields.appsReadable) {
+        return std::nullopt;
+    }
+    group.id = *uuid;
+    group.name = std::move(fields.name->string);
+    group.emoji = std::move(fields.emoji->string);
+    group.apps = std::move(fields.apps);
+
+    bool ok = true;
+    group.isPinned = flag(fields.isPinned, ok);
+    group.isStandalone = flag(fields.isStandalone, ok);
+    group.iconName = optionalText(fields.iconName, ok);
+    group.iconColor = optionalText(fields.iconColor, ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+
+    const auto style = textIfAny(fields.iconStyle);
+    group.iconStyle = style ? groupIconStyleFromRawValue(*style).value_or(GroupIconStyle::emoji)
+                            : GroupIconStyle::emoji;
+    const auto fill = textIfAny(fields.iconFill);
+    group.iconFill = fill ? groupIconFillFromRawValue(*fill).value_or(GroupIconFill::solid)
+                          : GroupIconFill::solid;
+    group.popupColumns = integerIfAny(fields.popupColumns);
+    group.popupMaxRows = integerIfAny(fields.popupMaxRows);
+    group.popupShowsTitles = booleanIfAny(fields.popupShowsTitles);
+    const auto anchor = textIfAny(fields.popupAnchor);
+    group.popupAnchor = anchor ? popupAnchorFromRawValue(*anchor) : std::nullopt;
+    return group;
+}
+
+}  // namespace
+
+AppGroup AppGroup::created(QString name, QString emoji, QList<AppItem> apps) {
+    AppGroup group;
+    group.id = QUuid::createUuid();
+    group.name = std::move(name);
+    group.emoji = std::move(emoji);
+    group.apps = std::move(apps);
+    return group;
+}
+
+std::optional<AppGroup> AppGroup::read(JsonReader& reader) {
+    if (reader.peek() != Kind::object) {
+        reader.skipValue();
+        return std::nullopt;
+    }
+    GroupFields fields;
+    reader.beginObject();
+    while (const std::optional<QByteArrayView> key = reader.nextKey()) {
+        std::optional<Scalar>* target = nullptr;
+        if (is(*key, appsKey)) {
+            fields.hasApps = true;
+            fields.appsReadable = readApps(reader, fields.apps);
+            continue;
+        }
+        if (is(*key, idKey)) {
+            target = &fields.id;
+        } else if (is(*key, nameKey)) {
+            target = &fields.name;
+        } else if (is(*key, emojiKey)) {
+            target = &fields.emoji;
+        } else if (is(*key, isPinnedKey)) {
+            target = &fields.isPinned;
+        } else if (is(*key, isStandaloneKey)) {
+            target = &fields.isStandalone;
+        } else if (is(*key, iconNameKey)) {
+            target = &fields.iconName;
+        } else if (is(*key, iconStyleKey)) {
+            target = &fields.iconStyle;
+        } else if (is(*key, iconColorKey)) {
+            target = &fields.iconColor;
+        } else if (is(*key, iconFillKey)) {
+            target = &fields.iconFill;
+        } else if (is(*key, popupColumnsKey)) {
+            target = &fields.popupColumns;
+        } else if (is(*key, popupMaxRowsKey)) {
+            target = &fields.popupMaxRows;
+        } else if (is(*key, popupShowsTitlesKey)) {
+            target = &fields.popupShowsTitles;
+        } else if (is(*key, popupAnchorKey)) {
+            target = &fields.popupAnchor;
+        }
+        if (target) {
+            *target = reader.readScalar();
+        } else {
+            reader.skipValue();
+        }
+    }
+    if (reader.failed()) {
+        return std::nullopt;
+    }
+    return groupFrom(fields);
+}
+
+void AppGroup::write(JsonWriter& writer) const {
+    writer.beginObject();
+    writer.key(idKey);
+    writer.value(uuidString(id));
+    writer.key(nameKey);
+    writer.value(name);
+    writer.key(emojiKey);
+    writer.value(emoji);
+    writer.key(appsKey);
+    writer.beginArray();
+    for (const AppItem& app : apps) {
+        app.write(writer);
+    }
+    writer.endArray();
+    writer.key(isPinnedKey);
+    writer.value(isPinned);
+    writer.key(isStandaloneKey);
+    writer.value(isStandalone);
+    if (iconName) {
+        writer.key(iconNameKey);
+        writer.value(*iconName);
+    }
+    writer.key(iconStyleKey);
+    writer.value(rawValue(iconStyle));
+    if (iconColor) {
+        writer.key(iconColorKey);
+        writer.value(*iconColor);
+    }
+    writer.key(iconFillKey);
+    writer.value(rawValue(iconFill));
+    if (popupColumns) {
+        writer.key(popupColumnsKey);
+        writer.value(*popupColumns);
+    }
+    if (popupMaxRows) {
+        writer.key(popupMaxRowsKey);
+        writer.value(*popupMaxRows);
+    }
+    if (popupShowsTitles) {
+        writer.key(popupShowsTitlesKey);
+        writer.value(*popupShowsTitles);
+    }
+    if (popupAnchor) {
+        writer.key(popupAnchorKey);
+        writer.value(rawValue(*popupAnchor));
+    }
+    writer.endObject();
+}
+
+std::optional<AppGroup> AppGroup::fromJson(const QJsonValue& value) {
+    if (!value.isObject()) {
+        return std::nullopt;
+    }
+    const QByteArray json = QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    JsonReader reader(json);
+    std::optional<AppGroup> group = read(reader);
+    return reader.atEnd() ? group : std::nullopt;
+}
+
+QJsonObject AppGroup::toJson() const {
+    JsonWriter writer;
+    write(writer);
+    return QJsonDocument::fromJson(writer.bytes()).object();
+}
+
+std::optional<QList<AppGroup>> AppGroup::decodeList(const QByteArray& json) {
+    JsonReader reader(json);
+    if (!reader.beginArray()) {
+        return std::nullopt;
+    }
+    QList<AppGroup> groups;
+    while (reader.hasNextElement()) {
+        std::optional<AppGroup> group = read(reader);
+        if (!group) {
+            return std::nullopt;  // one unreadable group makes the whole list unreadable
+        }
+        groups.append(std::move(*group));
+    }
+    if (!reader.atEnd()) {
+        return std::nullopt;
+    }
+    return groups;
+}
+
+QByteArray AppGroup::encodeList(const QList<AppGroup>& groups) {
+    JsonWriter writer(groups.size() * 1600);
+    writer.beginArray();
+    for (const AppGroup& group : groups) {
+        group.write(writer);
+    }
+    writer.endArray();
+    return writer.take();
+}
+
+}  // namespace pellora

@@ -1,0 +1,522 @@
+#include "store/ConfigManager.h"
+
+#include "platform/ApplicationReader.h"
+#include "platform/AtomicFile.h"
+#include "platform/Bundle.h"
+#include "platform/FileLocations.h"
+#include "platform/Log.h"
+#include "platform/ServiceContext.h"
+#include "platform/UserDefaults.h"
+#include "store/AppShortcutsRefresher.h"
+#include "store/GroupIconCache.h"
+#include "store/UuidText.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+#include <sys/stat.h>
+#include <cerrno>
+#include <cstring>
+
+namespace pellora {
+
+namespace {
+
+const QLatin1String groupsMirrorKey("pellora_groups");
+const QLatin1String shortcutsKey("pellora_shortcuts");
+
+// The built-in groups, used when neither the groups file nor the mirror can be
+// read. Their identifiers are the ones the system the program was first made
+// for uses.
+struct BuiltInApp {
+    const char* name;
+    const char* bundleID;
+};
+struct BuiltInGroup {
+    const char* name;
+    const char* emoji;
+    std::initializer_list<BuiltInApp> apps;
+};
+const BuiltInGroup builtInGroups[] = {
+    {"Work",
+     "💼",
+     {{"Mail", "com.apple.mail"},
+      {"Calendar", "com.apple.iCal"},
+      {"Notes", "com.apple.Notes"},
+      {"Reminders", "com.apple.reminders"}}},
+    {"Creative", "🎨", {{"Photos", "com.apple.Photos"}, {"Preview", "com.apple.Preview"}}},
+    {"Utilities",
+     "🔧",
+     {{"Terminal", "com.apple.Terminal"},
+      {"Activity Monitor", "com.apple.ActivityMonitor"},
+      {"Disk Utility", "com.apple.DiskUtility"}}},
+};
+
+const platform::Log& log() {
+    static const platform::Log instance(QStringLiteral("com.pellora"), QStringLiteral("groups"));
+    return instance;
+}
+
+// Whole-number text as the shortcut table's keys are written: an optional sign
+// and decimal digits, nothing else, within 64 bits.
+std::optional<std::int64_t> integerFromKey(const QString& text) {
+    qsizetype i = 0;
+    bool negative = false;
+    if (!text.isEmpty() && (text[0] == QLatin1Char('+') || text[0] == QLatin1Char('-'))) {
+        negative = text[0] == QLatin1Char('-');
+        i = 1;
+    }
+    if (i == text.size()) {
+        return std::nullopt;
+    }
+    // Accumulate toward the negative side, which has room for the smallest value.
+    std::int64_t value = 0;
+    constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9') {
+            return std::nullopt;
+        }
+        const int digit = c - u'0';
+        if (value < (min + digit) / 10) {
+            return std::nullopt;
+        }
+        value = value * 10 - digit;
+    }
+    if (!negative) {
+        if (value == min) {
+            return std::nullopt;
+        }
+        value = -value;
+    }
+    return value;
+}
+
+QByteArray encodeShortcuts(const ConfigManager::Shortcuts& shortcuts) {
+    QJsonObject object;
+    for (auto it = shortcuts.cbegin(); it != shortcuts.cend(); ++it) {
+        object.insert(QString::number(it.key()), uuidString(it.value()));
+    }
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+}  // namespace
+
+ConfigManager::ConfigManager(const platform::FileLocations& locations,
+                             platform::UserDefaults& defaults, GroupIconCache& iconCache,
+                             AppShortcutsRefresher& shortcutsRefresher,
+                             const platform::ApplicationReader& applicationReader, QObject* parent)
+    : QObject(parent),
+      applicationReader_(applicationReader),
+      defaults_(defaults),
+      iconCache_(iconCache),
+      shortcutsRefresher_(shortcutsRefresher) {
+    const QString folder = locations.applicationSupportDirectory() + QStringLiteral("/Pellora");
+    QDir().mkpath(folder);
+    groupsFile_ = folder + QStringLiteral("/groups.json");
+    load();
+}
+
+ConfigManager::~ConfigManager() = default;
+
+ConfigManager& ConfigManager::shared() {
+    return ServiceContext::current().get<ConfigManager>();
+}
+
+std::unique_ptr<ConfigManager> ConfigManager::create(ServiceContext& context) {
+    return std::make_unique<ConfigManager>(
+        context.get<platform::FileLocations>(),
+        context.get<platform::UserDefaultsCenter>().standard(), context.get<GroupIconCache>(),
+        context.get<AppShortcutsRefresher>(), context.get<platform::ApplicationReader>());
+}
+
+QList<AppGroup> ConfigManager::defaultGroups() {
+    QList<AppGroup> groups;
+    for (const BuiltInGroup& builtIn : builtInGroups) {
+        QList<AppItem> apps;
+        for (const BuiltInApp& app : builtIn.apps) {
+            apps.append({QString::fromUtf8(app.name), QString::fromUtf8(app.bundleID)});
+        }
+        groups.append(AppGroup::created(QString::fromUtf8(builtIn.name),
+                                        QString::fromUtf8(builtIn.emoji), std::move(apps)));
+    }
+    return groups;
+}
+
+QUrl ConfigManager::groupsFileURL() const {
+    return QUrl::fromLocalFile(groupsFile_);
+}
+
+void ConfigManager::load() {
+    beginChange();
+    std::optional<QList<AppGroup>> loaded;
+    const bool fileExists = QFileInfo::exists(groupsFile_);
+    if (fileExists) {
+        QFile file(groupsFile_);
+        if (file.open(QIODevice::ReadOnly)) {
+            loaded = AppGroup::decodeList(file.readAll());
+        }
+        if (!loaded) {
+            moveAsideUnreadableFile();
+        }
+    }
+    if (!loaded) {
+        if (const std::optional<QByteArray> mirror = defaults_.data(groupsMirrorKey)) {
+            loaded = AppGroup::decodeList(*mirror);
+        }
+    }
+    if (!loaded) {
+        loaded = defaultGroups();
+    }
+    assignGroups(std::move(*loaded));
+
+    assignShortcuts(loadShortcuts());
+    pruneShortcuts();
+    saveShortcuts();
+    refreshAppShortcuts();
+    endChange();
+}
+
+void ConfigManager::moveAsideUnreadableFile() const {
+    const QString stamp =
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    const QString base = groupsFile_ + QStringLiteral(".unreadable-") + stamp;
+    QString aside = base;
+    struct stat info;
+    for (int n = 2; ::lstat(QFile::encodeName(aside).constData(), &info) == 0; ++n) {
+        aside = base + QLatin1Char('-') + QString::number(n);
+    }
+    if (::rename(QFile::encodeName(groupsFile_).constData(),
+                 QFile::encodeName(aside).constData()) != 0) {
+        log().warning(QStringLiteral("The groups file %1 cannot be read and cannot be moved "
+                                     "aside: %2")
+                          .arg(groupsFile_, QString::fromLocal8Bit(std::strerror(errno))));
+        return;
+    }
+    if (::lstat(QFile::encodeName(aside).constData(), &info) == 0 && S_ISREG(info.st_mode)) {
+        ::chmod(QFile::encodeName(aside).constData(), 0600);
+    }
+    log().warning(
+        QStringLiteral("The groups file could not be read; it was kept as %1").arg(aside));
+}
+
+void ConfigManager::setGroups(QList<AppGroup> groups) {
+    if (deferWhileBusy([this, groups] { setGroups(groups); })) {
+        return;
+    }
+    beginChange();
+    assignGroups(std::move(groups));
+    endChange();
+}
+
+void ConfigManager::setGroupShortcuts(Shortcuts shortcuts) {
+    if (deferWhileBusy([this, shortcuts] { setGroupShortcuts(shortcuts); })) {
+        return;
+    }
+    beginChange();
+    assignShortcuts(std::move(shortcuts));
+    endChange();
+}
+
+void ConfigManager::assignGroups(QList<AppGroup> groups) {
+    groups_ = std::move(groups);
+    Q_EMIT groupsChanged();
+    runGroupsChangedChain();
+}
+
+void ConfigManager::assignShortcuts(Shortcuts shortcuts) {
+    shortcuts_ = std::move(shortcuts);
+    Q_EMIT groupShortcutsChanged();
+    saveShortcuts();
+}
+
+void ConfigManager::runGroupsChangedChain() {
+    saveGroups();
+    pruneShortcuts();
+    iconCache_.invalidateAll();
+    refreshAppShortcuts();
+}
+
+void ConfigManager::saveGroups() {
+    const QByteArray bytes = AppGroup::encodeList(groups_);
+    QString error;
+    if (!platform::AtomicFile::write(groupsFile_, bytes, 0600, &error)) {
+        log().warning(QStringLiteral("The groups file was not written: %1").arg(error));
+    }
+    QFile::setPermissions(groupsFile_, QFile::ReadOwner | QFile::WriteOwner);
+    // The mirror takes the list even when the file could not be written.
+    defaults_.set(groupsMirrorKey, platform::PropertyList(bytes));
+}
+
+void ConfigManager::pruneShortcuts() {
+    QSet<QUuid> present;
+    for (const AppGroup& group : groups_) {
+        present.insert(group.id);
+    }
+    Shortcuts pruned = shortcuts_;
+    pruned.removeIf([&](const auto& entry) { return !present.contains(entry.value()); });
+    if (pruned.size() == shortcuts_.size()) {
+        return;
+    }
+    // All stale digits go in one step, so no observer sees a half-pruned table.
+    shortcuts_ = std::move(pruned);
+    storeShortcuts();
+    Q_EMIT groupShortcutsChanged();
+}
+
+void ConfigManager::saveShortcuts() {
+    storeShortcuts();
+}
+
+void ConfigManager::storeShortcuts() {
+    defaults_.set(shortcutsKey, platform::PropertyList(encodeShortcuts(shortcuts_)));
+}
+
+ConfigManager::Shortcuts ConfigManager::loadShortcuts() const {
+    const std::optional<QByteArray> data = defaults_.data(shortcutsKey);
+    if (!data) {
+        return {};
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(*data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        return {};
+    }
+    const QJsonObject object = document.object();
+    Shortcuts shortcuts;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const std::optional<std::int64_t> digit = integerFromKey(it.key());
+        const QJsonValue value = it.value();
+        const std::optional<QUuid> id =
+            value.isString() ? uuidFromString(value.toString()) : std::nullopt;
+        if (!digit || !id) {
+            return {};
+        }
+        shortcuts.insert(*digit, *id);
+    }
+    return shortcuts;
+}
+
+void ConfigManager::refreshAppShortcuts() {
+    if (platform::isAgentProcess()) {
+        return;
+    }
+    shortcutsRefresher_.updateAppShortcutParameters();
+}
+
+qsizetype ConfigManager::indexOfGroup(const QUuid& id) const {
+    for (qsizetype i = 0; i < groups_.size(); ++i) {
+        if (groups_[i].id == id) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+QList<AppItem> ConfigManager::readApps(const QList<QUrl>& urls,
+                                       const QList<AppItem>& present) const {
+    QSet<QString> seen;
+    for (const AppItem& app : present) {
+        seen.insert(app.bundleID);
+    }
+    QList<AppItem> items;
+    for (const QUrl& url : urls) {
+        const std::optional<platform::ApplicationInfo> info =
+            applicationReader_.readApplication(url);
+        if (!info) {
+            continue;
+        }
+        // One identity, one item: the first of several copies in one batch wins.
+        if (seen.contains(info->bundleIdentifier)) {
+            continue;
+        }
+        seen.insert(info->bundleIdentifier);
+        const std::optional<platform::PropertyList>& taken =
+            info->displayName ? info->displayName : info->name;
+        std::optional<QString> name = taken ? taken->toString() : std::nullopt;
+        if (!name) {
+            name = QFileInfo(url.adjusted(QUrl::StripTrailingSlash).fileName()).completeBaseName();
+        }
+        items.append({*name, info->bundleIdentifier});
+    }
+    return items;
+}
+
+int ConfigManager::addApps(const QList<QUrl>& urls, const QUuid& groupId) {
+    const qsizetype index = indexOfGroup(groupId);
+    if (index < 0) {
+        return 0;
+    }
+    const QList<AppItem> items = readApps(urls, groups_[index].apps);
+    if (items.isEmpty()) {
+        return 0;
+    }
+    if (deferWhileBusy([this, items, groupId] { appendApps(items, groupId); })) {
+        return static_cast<int>(items.size());
+    }
+    appendApps(items, groupId);
+    return static_cast<int>(items.size());
+}
+
+void ConfigManager::appendApps(const QList<AppItem>& items, const QUuid& groupId) {
+    const qsizetype index = indexOfGroup(groupId);
+    if (index < 0) {
+        return;
+    }
+    QList<AppGroup> groups = groups_;
+    QList<AppItem>& apps = groups[index].apps;
+    QSet<QString> present;
+    for (const AppItem& app : apps) {
+        present.insert(app.bundleID);
+    }
+    bool appended = false;
+    for (const AppItem& item : items) {
+        if (!present.contains(item.bundleID)) {
+            apps.append(item);
+            present.insert(item.bundleID);
+            appended = true;
+        }
+    }
+    if (!appended) {
+        return;
+    }
+    beginChange();
+    assignGroups(std::move(groups));
+    endChange();
+}
+
+void ConfigManager::removeApp(const QString& bundleID, const QUuid& groupId) {
+    if (deferWhileBusy([this, bundleID, groupId] { removeApp(bundleID, groupId); })) {
+        return;
+    }
+    const qsizetype index = indexOfGroup(groupId);
+    if (index < 0) {
+        return;
+    }
+    QList<AppGroup> groups = groups_;
+    groups[index].apps.removeIf([&](const AppItem& app) { return app.bundleID == bundleID; });
+    beginChange();
+    assignGroups(std::move(groups));
+    endChange();
+}
+
+void ConfigManager::reorderApp(const QString& bundleID, const QString& onto, const QUuid& groupId) {
+    if (deferWhileBusy([this, bundleID, onto, groupId] { reorderApp(bundleID, onto, groupId); })) {
+        return;
+    }
+    if (bundleID == onto) {
+        return;
+    }
+    const qsizetype index = indexOfGroup(groupId);
+    if (index < 0) {
+        return;
+    }
+    QList<AppGroup> groups = groups_;
+    QList<AppItem>& apps = groups[index].apps;
+    auto firstIndex = [&](const QString& id) -> qsizetype {
+        for (qsizetype i = 0; i < apps.size(); ++i) {
+            if (apps[i].bundleID == id) {
+                return i;
+            }
+        }
+        return -1;
+    };
+    const qsizetype from = firstIndex(bundleID);
+    qsizetype to = firstIndex(onto);
+    if (from < 0 || to < 0) {
+        return;
+    }
+    if (from < to) {
+        ++to;
+    }
+    // `to` counts positions before the removal.
+    const AppItem moved = apps.takeAt(from);
+    apps.insert(to > from ? to - 1 : to, moved);
+    beginChange();
+    assignGroups(std::move(groups));
+    endChange();
+}
+
+void ConfigManager::moveApp(const QString& bundleID, const QUuid& from, const QUuid& to) {
+    if (deferWhileBusy([this, bundleID, from, to] { moveApp(bundleID, from, to); })) {
+        return;
+    }
+    if (from == to) {
+        return;
+    }
+    const qsizetype source = indexOfGroup(from);
+    const qsizetype target = indexOfGroup(to);
+    if (source < 0 || target < 0) {
+        return;
+    }
+    QList<AppGroup> groups = groups_;
+    QList<AppItem>& sourceApps = groups[source].apps;
+    const auto taken = std::find_if(sourceApps.cbegin(), sourceApps.cend(),
+                                    [&](const AppItem& app) { return app.bundleID == bundleID; });
+    if (taken == sourceApps.cend()) {
+        return;
+    }
+    const AppItem app = *taken;
+    sourceApps.removeIf([&](const AppItem& item) { return item.bundleID == bundleID; });
+    QList<AppItem>& targetApps = groups[target].apps;
+    const bool targetHasIt =
+        std::any_of(targetApps.cbegin(), targetApps.cend(),
+                    [&](const AppItem& item) { return item.bundleID == bundleID; });
+    if (!targetHasIt) {
+        targetApps.append(app);
+    }
+    beginChange();
+    assignGroups(std::move(groups));
+    endChange();
+}
+
+void ConfigManager::addGroup(const AppGroup& group) {
+    if (deferWhileBusy([this, group] { addGroup(group); })) {
+        return;
+    }
+    beginChange();
+    QList<AppGroup> groups = groups_;
+    groups.append(group);
+    assignGroups(std::move(groups));
+    for (std::int64_t digit = 1; digit <= 9; ++digit) {
+        if (!shortcuts_.contains(digit)) {
+            Shortcuts shortcuts = shortcuts_;
+            shortcuts.insert(digit, group.id);
+            assignShortcuts(std::move(shortcuts));
+            break;
+        }
+    }
+    endChange();
+}
+
+bool ConfigManager::deferWhileBusy(std::function<void()> change) {
+    if (changeDepth_ == 0) {
+        return false;
+    }
+    deferred_.push_back(std::move(change));
+    return true;
+}
+
+void ConfigManager::beginChange() {
+    ++changeDepth_;
+}
+
+void ConfigManager::endChange() {
+    if (--changeDepth_ > 0 || drainingDeferred_) {
+        return;
+    }
+    drainingDeferred_ = true;
+    while (!deferred_.empty()) {
+        std::function<void()> change = std::move(deferred_.front());
+        deferred_.pop_front();
+        change();
+    }
+    drainingDeferred_ = false;
+}
+
+}  // namespace pellora

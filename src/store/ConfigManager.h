@@ -1,0 +1,118 @@
+#pragma once
+
+#include "store/AppGroup.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QUrl>
+#include <QUuid>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace pellora {
+class ServiceContext;
+class AppShortcutsRefresher;
+class GroupIconCache;
+
+namespace platform {
+class ApplicationReader;
+class FileLocations;
+class UserDefaults;
+}  // namespace platform
+
+// The group store: the user's groups and the digit shortcuts 1 to 9 bound to
+// them. Loaded at creation from the groups file (shared by the main program and
+// every standalone copy), else the standard defaults' mirror, else the built-in
+// groups; written back after every change.
+//
+// Every assignment of the groups publishes them, then runs the groups-changed
+// chain: save the file and the mirror, drop digits of missing groups, empty the
+// group-icon cache, refresh the shortcut actions. A change asked for while an
+// assignment is in progress (by an observer of the signals it emits) is applied
+// once that assignment, chain included, has finished. Main thread only.
+class ConfigManager : public QObject {
+    Q_OBJECT
+public:
+    using Shortcuts = QMap<std::int64_t, QUuid>;
+
+    ConfigManager(const platform::FileLocations& locations, platform::UserDefaults& defaults,
+                  GroupIconCache& iconCache, AppShortcutsRefresher& shortcutsRefresher,
+                  const platform::ApplicationReader& applicationReader, QObject* parent = nullptr);
+    ~ConfigManager() override;
+
+    static ConfigManager& shared();
+    static std::unique_ptr<ConfigManager> create(ServiceContext& context);
+
+    // Three groups with fresh identifiers: Work, Creative, Utilities.
+    static QList<AppGroup> defaultGroups();
+
+    // "<Application Support>/Pellora/groups.json"; the folder is made when the
+    // store is.
+    QUrl groupsFileURL() const;
+
+    const QList<AppGroup>& groups() const { return groups_; }
+    void setGroups(QList<AppGroup> groups);
+
+    const Shortcuts& groupShortcuts() const { return shortcuts_; }
+    void setGroupShortcuts(Shortcuts shortcuts);
+
+    void saveGroups();
+    void pruneShortcuts();
+    void saveShortcuts();
+    Shortcuts loadShortcuts() const;
+    void refreshAppShortcuts();
+
+    // Adds the applications at `urls` that the group does not hold yet, each
+    // identifier once, in order. Returns how many were appended. Asked while an
+    // assignment is in progress, the count is what the current list would gain;
+    // the applications are appended afterwards.
+    int addApps(const QList<QUrl>& urls, const QUuid& groupId);
+    void removeApp(const QString& bundleID, const QUuid& groupId);
+    // Dragging forward lands just after `onto`, backward just before it.
+    void reorderApp(const QString& bundleID, const QString& onto, const QUuid& groupId);
+    void moveApp(const QString& bundleID, const QUuid& from, const QUuid& to);
+    // Appends the group and binds the lowest free digit to it, if any.
+    void addGroup(const AppGroup& group);
+
+Q_SIGNALS:
+    void groupsChanged();
+    void groupShortcutsChanged();
+
+private:
+    void load();
+    // Moves a groups file that exists but cannot be read aside, so the rewrite
+    // that follows start-up does not destroy it.
+    void moveAsideUnreadableFile() const;
+
+    void assignGroups(QList<AppGroup> groups);
+    void assignShortcuts(Shortcuts shortcuts);
+    void runGroupsChangedChain();
+    void storeShortcuts();
+    qsizetype indexOfGroup(const QUuid& id) const;
+    QList<AppItem> readApps(const QList<QUrl>& urls, const QList<AppItem>& present) const;
+    void appendApps(const QList<AppItem>& items, const QUuid& groupId);
+
+    // Runs `change` now, or after the assignment in progress.
+    bool deferWhileBusy(std::function<void()> change);
+    void beginChange();
+    void endChange();
+
+    const platform::ApplicationReader& applicationReader_;
+    platform::UserDefaults& defaults_;
+    GroupIconCache& iconCache_;
+    AppShortcutsRefresher& shortcutsRefresher_;
+    QString groupsFile_;
+
+    QList<AppGroup> groups_;
+    Shortcuts shortcuts_;
+
+    int changeDepth_ = 0;
+    bool drainingDeferred_ = false;
+    std::deque<std::function<void()>> deferred_;
+};
+
+}  // namespace pellora

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QLatin1String>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace pellora {
+
+// Compact JSON text written in one pass: the caller opens and closes arrays and objects and
+// writes keys and values in order; commas and escapes are the writer's. Text is written as
+// UTF-8 with only the quote, the backslash and control characters escaped.
+class JsonWriter {
+public:
+    explicit JsonWriter(qsizetype expectedSize = 0);
+
+    void beginArray();
+    void endArray();
+    void beginObject();
+    void endObject();
+    void key(QLatin1String name);
+
+    void value(const QString& text);
+    void value(QLatin1String text);
+    void value(bool flag);
+    void value(std::int64_t number);
+    void null();
+
+    const QByteArray& bytes() const { return out_; }
+    QByteArray take() { return std::move(out_); }
+
+private:
+    void separate();
+    void appendString(const QString& text);
+    void appendLatin1String(QLatin1String text);
+
+    QByteArray out_;
+    std::vector<char> first_;  // per open container: nothing written in it yet
+    bool afterKey_ = false;
+};
+
+}  // namespace pellora
