@@ -244,11 +244,13 @@ TEST_F(LinuxWorkspaceTest, SeesABundleInstalledLater) {
     EXPECT_EQ(workspace().urlForApplication(QStringLiteral("com.example.late")), std::nullopt);
     const QString late = test::writeBundle(applicationsFolder() + QStringLiteral("/Late.app"),
                                            {QStringLiteral("com.example.late")});
-    QTRY_COMPARE_WITH_TIMEOUT(workspace().urlForApplication(QStringLiteral("com.example.late")),
-                              std::optional(QUrl::fromLocalFile(late)), kPatienceMs);
+    EXPECT_TRUE(test::waitUntil([&] {
+        return workspace().urlForApplication(QStringLiteral("com.example.late")) ==
+               std::optional(QUrl::fromLocalFile(late));
+    }));
     QDir(late).removeRecursively();
-    QTRY_COMPARE_WITH_TIMEOUT(workspace().urlForApplication(QStringLiteral("com.example.late")),
-                              std::optional<QUrl>(), kPatienceMs);
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return !workspace().urlForApplication(QStringLiteral("com.example.late")); }));
 }
 
 TEST_F(LinuxWorkspaceTest, SeesADesktopEntryInstalledLater) {
@@ -441,12 +443,14 @@ TEST_F(LinuxWorkspaceTest, SendsLaunchAndTerminateNotices) {
     ASSERT_TRUE(workspace().openApplication(QUrl::fromLocalFile(entry), true));
     ASSERT_TRUE(waitForRecords(1));
     const pid_t pid = recordedArguments().begin()->first;
-    QTRY_COMPARE_WITH_TIMEOUT(launched.size(), std::size_t(1), kPatienceMs);
+    ASSERT_TRUE(test::waitUntil([&] { return !launched.empty(); }));
+    EXPECT_EQ(launched.size(), 1u);
     EXPECT_EQ(launched[0], std::pair(QStringLiteral("org.example.Noticed"), pid));
     EXPECT_TRUE(terminated.empty());
 
     ::kill(pid, SIGKILL);
-    QTRY_COMPARE_WITH_TIMEOUT(terminated.size(), std::size_t(1), kPatienceMs);
+    ASSERT_TRUE(test::waitUntil([&] { return !terminated.empty(); }));
+    EXPECT_EQ(terminated.size(), 1u);
     EXPECT_EQ(terminated[0], std::pair(QStringLiteral("org.example.Noticed"), pid));
     EXPECT_EQ(launched.size(), 1u);
 }
@@ -484,8 +488,8 @@ TEST_F(LinuxWorkspaceTest, RevealsThroughTheFileManager) {
 
     const QUrl file = QUrl::fromLocalFile(home.path(QStringLiteral("Applications/My App.app")));
     workspace().activateFileViewerSelecting({file});
-    QTRY_COMPARE_WITH_TIMEOUT(manager.shown, QStringList{QString::fromUtf8(file.toEncoded())},
-                              kPatienceMs);
+    EXPECT_TRUE(test::waitUntil([&] { return !manager.shown.isEmpty(); }));
+    EXPECT_EQ(manager.shown, QStringList{QString::fromUtf8(file.toEncoded())});
     EXPECT_TRUE(opener.opened.isEmpty());
 
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
@@ -500,8 +504,8 @@ TEST_F(LinuxWorkspaceTest, OpensTheFolderWithoutAFileManager) {
     workspace().activateFileViewerSelecting(
         {QUrl::fromLocalFile(folder + QStringLiteral("/A.app")),
          QUrl::fromLocalFile(folder + QStringLiteral("/B.app"))});
-    QTRY_COMPARE_WITH_TIMEOUT(opener.opened.size(), 1, kPatienceMs);
-    EXPECT_EQ(opener.opened.first(), QUrl::fromLocalFile(folder));
+    ASSERT_TRUE(test::waitUntil([&] { return !opener.opened.isEmpty(); }));
+    EXPECT_EQ(opener.opened, QList<QUrl>{QUrl::fromLocalFile(folder)});
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
