@@ -61,6 +61,8 @@ public:
 Q_SIGNALS:
     void didLaunchApplication(const pellora::platform::RunningApplicationPtr& application);
     void didTerminateApplication(const pellora::platform::RunningApplicationPtr& application);
+    // The system woke from sleep.
+    void didWake();
 };
 
 }  // namespace pellora::platform

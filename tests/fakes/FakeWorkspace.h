@@ -12,7 +12,8 @@ namespace pellora::test {
 
 // An in-memory workspace. Installed applications and running instances are set by the test;
 // launching records the request (journalled as "open <url>" with " activates" when asked) and
-// starts nothing. Notices are sent only by launch() and quit(), at once, on the calling thread.
+// starts nothing. Notices are sent only by launch(), quit() and wake(), at once, on the calling
+// thread.
 // Lookups are thread-safe and counted; the rest is main-thread only, like the real one.
 class FakeWorkspace : public platform::Workspace {
     Q_OBJECT
@@ -33,6 +34,8 @@ public:
                                                    pid_t pid);
     // The instance with this pid ends: removed and announced.
     void quit(pid_t pid);
+    // The system woke from sleep.
+    void wake() { Q_EMIT didWake(); }
 
     struct OpenRequest {
         QUrl application;

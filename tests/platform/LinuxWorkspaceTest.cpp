@@ -11,6 +11,7 @@
 #include "support/Waiting.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -453,6 +454,40 @@ TEST_F(LinuxWorkspaceTest, SendsLaunchAndTerminateNotices) {
     EXPECT_EQ(terminated.size(), 1u);
     EXPECT_EQ(terminated[0], std::pair(QStringLiteral("org.example.Noticed"), pid));
     EXPECT_EQ(launched.size(), 1u);
+}
+
+// Counts the sleep signals as they arrive, beside the workspace.
+class SleepSignals : public QObject {
+    Q_OBJECT
+public:
+    int count = 0;
+
+public Q_SLOTS:
+    void prepareForSleep(bool) { ++count; }
+};
+
+TEST_F(LinuxWorkspaceTest, TellsWhenTheSystemWakesFromSleep) {
+    // logind, played by the test on its own bus.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.login1")));
+    LinuxWorkspace watching(locations, windows, dispatch, bus);
+    int woke = 0;
+    QObject::connect(&watching, &platform::Workspace::didWake, [&] { ++woke; });
+    SleepSignals signals_;
+    ASSERT_TRUE(bus.connect(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
+        &signals_, SLOT(prepareForSleep(bool))));
+    for (bool sleeping : {true, false, true}) {
+        QDBusMessage signal = QDBusMessage::createSignal(
+            QStringLiteral("/org/freedesktop/login1"),
+            QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"));
+        signal << sleeping;
+        bus.send(signal);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return signals_.count == 3; }));
+    EXPECT_EQ(woke, 1);
+    bus.unregisterService(QStringLiteral("org.freedesktop.login1"));
 }
 
 // The file manager's interface, answered by the test itself on the private bus.

@@ -46,8 +46,14 @@ bool isDesktopFile(const QString& path) {
 }  // namespace
 
 LinuxWorkspace::LinuxWorkspace(const FileLocations& locations, WindowControl& windows,
-                               Dispatch& dispatch)
+                               Dispatch& dispatch, QDBusConnection sleepBus)
     : locations_(locations), windows_(&windows), dispatch_(dispatch), bundles_(locations) {
+    if (sleepBus.isConnected()) {
+        sleepBus.connect(QStringLiteral("org.freedesktop.login1"),
+                         QStringLiteral("/org/freedesktop/login1"),
+                         QStringLiteral("org.freedesktop.login1.Manager"),
+                         QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
+    }
     desktopEntries_.setChangeHandler([this] { forgetIdentities(); });
     // The folder watcher belongs to the main thread, whichever thread asked for the workspace.
     QCoreApplication* app = QCoreApplication::instance();
@@ -68,6 +74,12 @@ LinuxWorkspace::LinuxWorkspace(const FileLocations& locations, WindowControl& wi
 LinuxWorkspace::~LinuxWorkspace() {
     if (poll_) {
         poll_->cancel();
+    }
+}
+
+void LinuxWorkspace::prepareForSleep(bool sleeping) {
+    if (!sleeping) {
+        Q_EMIT didWake();
     }
 }
 

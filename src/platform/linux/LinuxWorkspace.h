@@ -6,6 +6,7 @@
 #include "platform/linux/DesktopEntryIndex.h"
 #include "platform/linux/ProcessIdentifierMapper.h"
 
+#include <QDBusConnection>
 #include <QPointer>
 
 #include <map>
@@ -27,17 +28,20 @@ class WindowControl;
 // ~/Applications, running processes from /proc mapped to application identifiers, their windows
 // through WindowControl.
 //
-// Launch and terminate notices come from diffs of the running list, made when the window list
-// changes, when a known instance's process ends (its pidfd), after our own launches, and on a
-// slow poll for whatever starts without a window. Watching begins when the first receiver
-// connects to a notice.
+// The wake notice follows logind's PrepareForSleep signal. Launch and terminate notices come from
+// diffs of the running list, made when the window list changes, when a known instance's process
+// ends (its pidfd), after our own launches, and on a slow poll for whatever starts without a
+// window. Watching begins when the first receiver connects to a notice.
 class LinuxWorkspace : public Workspace, private ApplicationLookup {
     Q_OBJECT
 public:
     // Seconds between two looks at /proc while nothing else tells of a change.
     static constexpr double fallbackPollInterval = 3.0;
 
-    LinuxWorkspace(const FileLocations& locations, WindowControl& windows, Dispatch& dispatch);
+    // `sleepBus` carries logind's PrepareForSleep signal (the system bus; a test's own bus in
+    // tests).
+    LinuxWorkspace(const FileLocations& locations, WindowControl& windows, Dispatch& dispatch,
+                   QDBusConnection sleepBus = QDBusConnection::systemBus());
     ~LinuxWorkspace() override;
 
     std::optional<QUrl> urlForApplication(const QString& bundleIdentifier) const override;
@@ -55,6 +59,9 @@ public:
 
 protected:
     void connectNotify(const QMetaMethod& signal) override;
+
+private Q_SLOTS:
+    void prepareForSleep(bool sleeping);
 
 private:
     struct Known {
