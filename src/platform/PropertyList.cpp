@@ -1,5 +1,7 @@
 #include "platform/PropertyList.h"
 
+#include "platform/DecimalInteger.h"
+
 #include <QFile>
 #include <QTimeZone>
 #include <QXmlStreamReader>
@@ -38,35 +40,7 @@ bool fail(QString* error, const QString& message) {
 // So XML is read here, over Qt's XML parser, strictly and without recursion.
 
 std::optional<std::int64_t> parseInteger(QStringView text) {
-    text = text.trimmed();
-    bool negative = false;
-    if (!text.isEmpty() && (text.front() == u'-' || text.front() == u'+')) {
-        negative = text.front() == u'-';
-        text = text.mid(1);
-    }
-    if (text.isEmpty()) {
-        return std::nullopt;
-    }
-    // Accumulated as a negative number, whose range is one wider.
-    std::int64_t value = 0;
-    constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
-    for (QChar c : text) {
-        if (c < u'0' || c > u'9') {
-            return std::nullopt;
-        }
-        const int digit = c.unicode() - u'0';
-        if (value < (min + digit) / 10) {
-            return std::nullopt;
-        }
-        value = value * 10 - digit;
-    }
-    if (!negative) {
-        if (value == min) {
-            return std::nullopt;
-        }
-        value = -value;
-    }
-    return value;
+    return parseDecimalInteger(text.trimmed());
 }
 
 std::optional<double> parseReal(QStringView text) {

@@ -1,6 +1,7 @@
 #include "platform/UserDefaults.h"
 
 #include "platform/Bundle.h"
+#include "platform/DecimalInteger.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/ServiceContext.h"
@@ -37,36 +38,6 @@ std::int64_t clampedToInt64(double value) {
 }
 
 // Optional sign and decimal digits, nothing else; out-of-range values are held to the range.
-std::optional<std::int64_t> wholeDecimalNumber(const QString& text) {
-    QStringView digits(text);
-    bool negative = false;
-    if (!digits.isEmpty() && (digits.front() == u'-' || digits.front() == u'+')) {
-        negative = digits.front() == u'-';
-        digits = digits.mid(1);
-    }
-    if (digits.isEmpty()) {
-        return std::nullopt;
-    }
-    constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
-    std::uint64_t magnitude = 0;
-    bool overflow = false;
-    for (QChar c : digits) {
-        if (c < u'0' || c > u'9') {
-            return std::nullopt;
-        }
-        if (!overflow) {
-            magnitude = magnitude * 10 + std::uint64_t(c.unicode() - u'0');
-            overflow = magnitude > std::uint64_t(max) + 1;
-        }
-    }
-    if (negative) {
-        return overflow || magnitude == std::uint64_t(max) + 1
-                   ? std::numeric_limits<std::int64_t>::min()
-                   : -std::int64_t(magnitude);
-    }
-    return overflow || magnitude > std::uint64_t(max) ? max : std::int64_t(magnitude);
-}
-
 }  // namespace
 
 UserDefaults::UserDefaults(QString domain, DefaultsStorage& storage, std::function<void()> didWrite)
@@ -127,7 +98,7 @@ std::int64_t UserDefaults::integer(const QString& key) const {
         case PropertyList::Kind::Boolean:
             return *value->toBoolean() ? 1 : 0;
         case PropertyList::Kind::String:
-            return wholeDecimalNumber(*value->toString()).value_or(0);
+            return parseDecimalInteger(*value->toString(), OnOverflow::Saturate).value_or(0);
         default:
             return 0;
     }

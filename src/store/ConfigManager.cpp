@@ -3,6 +3,7 @@
 #include "platform/ApplicationReader.h"
 #include "platform/AtomicFile.h"
 #include "platform/Bundle.h"
+#include "platform/DecimalInteger.h"
 #include "platform/FileLocations.h"
 #include "platform/Log.h"
 #include "platform/ServiceContext.h"
@@ -60,41 +61,6 @@ const BuiltInGroup builtInGroups[] = {
 const platform::Log& log() {
     static const platform::Log instance(QStringLiteral("com.pellora"), QStringLiteral("groups"));
     return instance;
-}
-
-// Whole-number text as the shortcut table's keys are written: an optional sign
-// and decimal digits, nothing else, within 64 bits.
-std::optional<std::int64_t> integerFromKey(const QString& text) {
-    qsizetype i = 0;
-    bool negative = false;
-    if (!text.isEmpty() && (text[0] == QLatin1Char('+') || text[0] == QLatin1Char('-'))) {
-        negative = text[0] == QLatin1Char('-');
-        i = 1;
-    }
-    if (i == text.size()) {
-        return std::nullopt;
-    }
-    // Accumulate toward the negative side, which has room for the smallest value.
-    std::int64_t value = 0;
-    constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9') {
-            return std::nullopt;
-        }
-        const int digit = c - u'0';
-        if (value < (min + digit) / 10) {
-            return std::nullopt;
-        }
-        value = value * 10 - digit;
-    }
-    if (!negative) {
-        if (value == min) {
-            return std::nullopt;
-        }
-        value = -value;
-    }
-    return value;
 }
 
 QByteArray encodeShortcuts(const ConfigManager::Shortcuts& shortcuts) {
@@ -290,7 +256,7 @@ ConfigManager::Shortcuts ConfigManager::loadShortcuts() const {
     const QJsonObject object = document.object();
     Shortcuts shortcuts;
     for (auto it = object.begin(); it != object.end(); ++it) {
-        const std::optional<std::int64_t> digit = integerFromKey(it.key());
+        const std::optional<std::int64_t> digit = platform::parseDecimalInteger(it.key());
         const QJsonValue value = it.value();
         const std::optional<QUuid> id =
             value.isString() ? uuidFromString(value.toString()) : std::nullopt;

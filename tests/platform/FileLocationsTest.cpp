@@ -1,6 +1,7 @@
 #include "platform/FileLocations.h"
 
 #include "platform/linux/XdgFileLocations.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestContext.h"
 
 #include <QDir>
@@ -19,37 +20,7 @@ namespace {
 using platform::FileLocations;
 using platform::XdgFileLocations;
 
-// Sets or unsets variables for its lifetime and puts the previous values back.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment() = default;
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-    ~ScopedEnvironment() {
-        for (const auto& [name, value] : saved_) {
-            if (value) {
-                qputenv(name.constData(), *value);
-            } else {
-                qunsetenv(name.constData());
-            }
-        }
-    }
-
-    void set(const char* name, const std::optional<QString>& value) {
-        if (!saved_.count(name)) {
-            saved_[name] =
-                qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
-        }
-        if (value) {
-            qputenv(name, QFile::encodeName(*value));
-        } else {
-            qunsetenv(name);
-        }
-    }
-
-private:
-    std::map<QByteArray, std::optional<QByteArray>> saved_;
-};
+using test::ScopedEnvironment;
 
 QString passwordHome() {
     const passwd* entry = ::getpwuid(::getuid());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QtGlobal>
 
@@ -31,7 +32,7 @@ public:
                 qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
         }
         if (value) {
-            qputenv(name, value->toLocal8Bit());
+            qputenv(name, QFile::encodeName(*value));
         } else {
             qunsetenv(name);
         }

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <cstdlib>
 #include <stdexcept>
 
 namespace pellora::test {
@@ -29,26 +28,8 @@ TemporaryHome::TemporaryHome() {
         const QString path = dir_.path() + QLatin1Char('/') + QLatin1String(folder);
         QDir().mkpath(path);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        setVariable(variable, path);
+        environment_.set(variable, path);
     }
-}
-
-TemporaryHome::~TemporaryHome() {
-    for (const auto& [name, value] : saved_) {
-        if (value) {
-            qputenv(name.constData(), *value);
-        } else {
-            qunsetenv(name.constData());
-        }
-    }
-}
-
-void TemporaryHome::setVariable(const char* name, const QString& value) {
-    if (!saved_.count(name)) {
-        saved_[name] = qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name))
-                                                       : std::nullopt;
-    }
-    qputenv(name, QFile::encodeName(value));
 }
 
 QString TemporaryHome::home() const {

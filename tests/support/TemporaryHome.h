@@ -4,8 +4,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include <map>
-#include <optional>
+#include "support/ScopedEnvironment.h"
 
 namespace pellora::test {
 
@@ -14,7 +13,6 @@ namespace pellora::test {
 class TemporaryHome {
 public:
     TemporaryHome();
-    ~TemporaryHome();
     TemporaryHome(const TemporaryHome&) = delete;
     TemporaryHome& operator=(const TemporaryHome&) = delete;
 
@@ -28,10 +26,8 @@ public:
     QString path(const QString& relative) const;
 
 private:
-    void setVariable(const char* name, const QString& value);
-
     QTemporaryDir dir_;
-    std::map<QByteArray, std::optional<QByteArray>> saved_;
+    ScopedEnvironment environment_;
 };
 
 }  // namespace pellora::test
