@@ -75,6 +75,58 @@ int utf8SequenceLength(const unsigned char* p, const unsigned char* end) {
     return 0;
 }
 
+// Whether a well-formed number that no double holds is too small rather than too large: the
+// power of ten of its first significant digit is negative. Out-of-range values lie far from 1 on
+// either side, so the sign alone decides.
+bool isBelowDoubleRange(const char* p, const char* end) {
+    if (*p == '-') {
+        ++p;
+    }
+    std::int64_t power = 0;
+    bool significant = false;
+    while (p < end && isDigit(*p)) {
+        if (!significant && *p != '0') {
+            significant = true;
+            power = -1;
+        }
+        if (significant) {
+            ++power;
+        }
+        ++p;
+    }
+    if (p < end && *p == '.') {
+        ++p;
+        const char* fractionStart = p;
+        while (p < end && isDigit(*p)) {
+            if (!significant && *p != '0') {
+                significant = true;
+                power = -(p - fractionStart) - 1;
+            }
+            ++p;
+        }
+    }
+    if (!significant) {
+        return true;  // zero
+    }
+    std::int64_t exponent = 0;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        const bool negative = p < end && *p == '-';
+        if (p < end && (*p == '+' || *p == '-')) {
+            ++p;
+        }
+        for (; p < end && isDigit(*p); ++p) {
+            if (exponent < 1'000'000'000'000) {  // far beyond any double; the sum cannot wrap
+                exponent = exponent * 10 + (*p - '0');
+            }
+        }
+        if (negative) {
+            exponent = -exponent;
+        }
+    }
+    return power + exponent < 0;
+}
+
 }  // namespace
 
 JsonReader::JsonReader(QByteArrayView json)
@@ -231,8 +283,7 @@ std::optional<JsonReader::Number> JsonReader::numberHere() {
     }
     if (error == std::errc::result_out_of_range) {
         // Too small for a double reads as zero; too large is no number at all.
-        const char* exponent = std::find_if(start, p, [](char c) { return c == 'e' || c == 'E'; });
-        if (exponent == p || exponent[1] != '-') {
+        if (!isBelowDoubleRange(start, p)) {
             fail();
             return std::nullopt;
         }

@@ -101,6 +101,12 @@ TEST(JsonReader, ReadsWellFormedText) {
         {"[1.5, 1e2, 1E+2, 25e-1, 4.0, -0.5]", "[d1.5 d100 d100 d2.5 d4 d-0.5 ]"},
         {"[9223372036854775808]", "[d9.2233720368547758e+18 ]"},
         {"[1e-400]", "[d0 ]"},
+        // Too small for a double is zero, however it is written.
+        {"[-1e-400, 1E-400]", "[d0 d0 ]"},
+        {"[0." + QByteArray(400, '0') + "1]", "[d0 ]"},
+        {"[-0." + QByteArray(400, '0') + "1e+20]", "[d0 ]"},
+        {"[1" + QByteArray(400, '0') + "e-800]", "[d0 ]"},
+        {"[1" + QByteArray(400, '0') + "e-300]", "[d1e+100 ]"},
         {"{\"k\\u0065y\":1}", "{key=i1 }"},
     };
     for (const auto& c : cases) {
@@ -123,6 +129,11 @@ TEST(JsonReader, RefusesMalformedText) {
         "[1e]",
         "[1e400]",
         "[-1e400]",
+        // Too large for a double is no number, however it is written.
+        "[1" + QByteArray(400, '0') + "]",
+        "[1" + QByteArray(400, '0') + ".5]",
+        "[1" + QByteArray(400, '0') + "e-1]",
+        "[0.00001e400]",
         "[tru]",
         "[nul]",
         "['a']",
