@@ -286,7 +286,12 @@ QJsonObject AppGroup::toJson() const {
 }
 
 std::optional<QList<AppGroup>> AppGroup::decodeList(const QByteArray& json) {
-    JsonReader reader(json);
+    // Editors may save the file with a UTF-8 byte-order mark; it carries no meaning.
+    QByteArrayView text(json);
+    if (text.startsWith("\xEF\xBB\xBF")) {
+        text = text.sliced(3);
+    }
+    JsonReader reader(text);
     if (!reader.beginArray()) {
         return std::nullopt;
     }

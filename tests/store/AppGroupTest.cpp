@@ -306,6 +306,9 @@ TEST(AppGroupReading, ArraysAreReadInOnePiece) {
         {"an object, not an array", good, std::nullopt},
         {"truncated", "[" + good, std::nullopt},
         {"empty file", "", std::nullopt},
+        {"byte-order mark first", "\xEF\xBB\xBF[" + good + "]", 1},
+        {"byte-order mark only", "\xEF\xBB\xBF", std::nullopt},
+        {"byte-order mark inside", "[\xEF\xBB\xBF" + good + "]", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
