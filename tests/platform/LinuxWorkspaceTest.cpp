@@ -367,6 +367,11 @@ TEST_F(LinuxWorkspaceTest, RefusesWhatItCannotStartSafely) {
         {QStringLiteral("Type=Application"), QStringLiteral("Name=Q"),
          QStringLiteral("Exec=") + test::testProgram(QStringLiteral("argument-recorder")) +
              QStringLiteral(" \"%f\"")});
+    const QString singleQuotedCode = test::writeDesktopEntry(
+        userApplications(), QStringLiteral("single.desktop"),
+        {QStringLiteral("Type=Application"), QStringLiteral("Name=S"),
+         QStringLiteral("Exec=") + test::testProgram(QStringLiteral("argument-recorder")) +
+             QStringLiteral(" '--file=%f'")});
     const QString noExecutable =
         test::writeBundle(applicationsFolder() + QStringLiteral("/Empty.app"),
                           {QStringLiteral("com.example.empty"), QStringLiteral("Missing")});
@@ -375,6 +380,8 @@ TEST_F(LinuxWorkspaceTest, RefusesWhatItCannotStartSafely) {
         {QStringLiteral("com.example.escaping"), QStringLiteral("../../../../bin/sh")});
     const QList<QUrl> files = awkwardFiles();
     EXPECT_FALSE(workspace().openURLs(files, QUrl::fromLocalFile(quotedCode), true));
+    // Without a quote in the names, GIO would split them at their spaces.
+    EXPECT_FALSE(workspace().openURLs(files.mid(1), QUrl::fromLocalFile(singleQuotedCode), true));
     EXPECT_FALSE(workspace().openApplication(QUrl::fromLocalFile(noExecutable), true));
     EXPECT_FALSE(workspace().openApplication(QUrl::fromLocalFile(escaping), true));
     EXPECT_FALSE(workspace().openApplication(QUrl::fromLocalFile(home.root()), true));
