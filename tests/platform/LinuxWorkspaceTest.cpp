@@ -389,6 +389,27 @@ TEST_F(LinuxWorkspaceTest, RefusesWhatItCannotStartSafely) {
         workspace().openApplication(QUrl(QStringLiteral("https://example.com/app.desktop")), true));
 }
 
+TEST_F(LinuxWorkspaceTest, RefusesDocumentsThatAreNoAbsoluteLocation) {
+    const QString entry =
+        recorderEntry(QStringLiteral("org.example.Relative"), QStringLiteral("%U"));
+    const QString bundle =
+        test::writeBundle(applicationsFolder() + QStringLiteral("/Relative.app"),
+                          {QStringLiteral("com.example.relative"), QStringLiteral("Relative"),
+                           test::testProgram(QStringLiteral("argument-recorder"))});
+    // Handed on as they are, these would arrive as options.
+    for (const QUrl& url :
+         {QUrl(QStringLiteral("-rf")), QUrl::fromLocalFile(QStringLiteral("-rf"))}) {
+        for (const QString& application : {entry, bundle}) {
+            EXPECT_FALSE(workspace().openURLs({url}, QUrl::fromLocalFile(application), true))
+                << url.toString().toStdString() << " with " << application.toStdString();
+        }
+    }
+    // Started ones would have written their records by the time a later launch has.
+    ASSERT_TRUE(workspace().openApplication(QUrl::fromLocalFile(bundle), false));
+    ASSERT_TRUE(waitForRecords(1));
+    EXPECT_EQ(recordedArguments().begin()->second, QStringList());
+}
+
 TEST_F(LinuxWorkspaceTest, ListsLaunchedApplicationsWithTheirIdentifiers) {
     environment.set("PELLORA_RECORD_LINGER", QStringLiteral("120"));
     const QString entry = recorderEntry(QStringLiteral("org.example.Running"), {});
