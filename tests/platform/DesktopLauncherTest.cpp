@@ -33,8 +33,12 @@ INSTANTIATE_TEST_SUITE_P(
                       // A file name expanded inside quotes could end them and add arguments.
                       ExecCase{"app \"%f\"", false}, ExecCase{"app \"--file=%U\"", false},
                       ExecCase{"app \"%k\"", false}, ExecCase{"app \"unclosed %f", false},
-                      ExecCase{"app \"ends in \\", false}, ExecCase{"", false},
-                      ExecCase{"   ", false}));
+                      // GIO splits the expanded line by the shell's rules, single quotes too.
+                      ExecCase{"app '%f'", false}, ExecCase{"sh -c 'viewer --open %U'", false},
+                      ExecCase{"app \\%f", false}, ExecCase{"app 'unclosed", false},
+                      ExecCase{"app 'a \"quoted\" word' %f", true},
+                      ExecCase{"app \"100%%f\" %f", true}, ExecCase{"app \"ends in \\", false},
+                      ExecCase{"", false}, ExecCase{"   ", false}));
 
 }  // namespace
 }  // namespace pellora

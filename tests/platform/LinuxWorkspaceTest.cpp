@@ -367,6 +367,11 @@ TEST_F(LinuxWorkspaceTest, RefusesWhatItCannotStartSafely) {
         {QStringLiteral("Type=Application"), QStringLiteral("Name=Q"),
          QStringLiteral("Exec=") + test::testProgram(QStringLiteral("argument-recorder")) +
              QStringLiteral(" \"%f\"")});
+    const QString singleQuotedCode = test::writeDesktopEntry(
+        userApplications(), QStringLiteral("single.desktop"),
+        {QStringLiteral("Type=Application"), QStringLiteral("Name=S"),
+         QStringLiteral("Exec=") + test::testProgram(QStringLiteral("argument-recorder")) +
+             QStringLiteral(" '--file=%f'")});
     const QString noExecutable =
         test::writeBundle(applicationsFolder() + QStringLiteral("/Empty.app"),
                           {QStringLiteral("com.example.empty"), QStringLiteral("Missing")});
@@ -375,11 +380,34 @@ TEST_F(LinuxWorkspaceTest, RefusesWhatItCannotStartSafely) {
         {QStringLiteral("com.example.escaping"), QStringLiteral("../../../../bin/sh")});
     const QList<QUrl> files = awkwardFiles();
     EXPECT_FALSE(workspace().openURLs(files, QUrl::fromLocalFile(quotedCode), true));
+    // Without a quote in the names, GIO would split them at their spaces.
+    EXPECT_FALSE(workspace().openURLs(files.mid(1), QUrl::fromLocalFile(singleQuotedCode), true));
     EXPECT_FALSE(workspace().openApplication(QUrl::fromLocalFile(noExecutable), true));
     EXPECT_FALSE(workspace().openApplication(QUrl::fromLocalFile(escaping), true));
     EXPECT_FALSE(workspace().openApplication(QUrl::fromLocalFile(home.root()), true));
     EXPECT_FALSE(
         workspace().openApplication(QUrl(QStringLiteral("https://example.com/app.desktop")), true));
+}
+
+TEST_F(LinuxWorkspaceTest, RefusesDocumentsThatAreNoAbsoluteLocation) {
+    const QString entry =
+        recorderEntry(QStringLiteral("org.example.Relative"), QStringLiteral("%U"));
+    const QString bundle =
+        test::writeBundle(applicationsFolder() + QStringLiteral("/Relative.app"),
+                          {QStringLiteral("com.example.relative"), QStringLiteral("Relative"),
+                           test::testProgram(QStringLiteral("argument-recorder"))});
+    // Handed on as they are, these would arrive as options.
+    for (const QUrl& url :
+         {QUrl(QStringLiteral("-rf")), QUrl::fromLocalFile(QStringLiteral("-rf"))}) {
+        for (const QString& application : {entry, bundle}) {
+            EXPECT_FALSE(workspace().openURLs({url}, QUrl::fromLocalFile(application), true))
+                << url.toString().toStdString() << " with " << application.toStdString();
+        }
+    }
+    // Started ones would have written their records by the time a later launch has.
+    ASSERT_TRUE(workspace().openApplication(QUrl::fromLocalFile(bundle), false));
+    ASSERT_TRUE(waitForRecords(1));
+    EXPECT_EQ(recordedArguments().begin()->second, QStringList());
 }
 
 TEST_F(LinuxWorkspaceTest, ListsLaunchedApplicationsWithTheirIdentifiers) {

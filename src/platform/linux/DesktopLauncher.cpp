@@ -36,26 +36,57 @@ bool DesktopLauncher::isWellFormedExec(const QString& exec) {
     if (exec.trimmed().isEmpty()) {
         return false;
     }
-    bool quoted = false;
+    // GIO replaces each field code by a shell-quoted text, then splits the whole line by the
+    // shell's quoting rules (single quotes too). An expansion is only safe where nothing quotes
+    // or escapes it, so the quoting state is followed as that split will see it.
+    enum class State { Plain, Single, Double };
+    State state = State::Plain;
+    bool escaped = false;
+    auto take = [&](QChar c) {
+        if (escaped) {
+            escaped = false;
+            return;
+        }
+        switch (state) {
+            case State::Plain:
+                if (c == QLatin1Char('\\')) {
+                    escaped = true;
+                } else if (c == QLatin1Char('\'')) {
+                    state = State::Single;
+                } else if (c == QLatin1Char('"')) {
+                    state = State::Double;
+                }
+                break;
+            case State::Single:
+                if (c == QLatin1Char('\'')) {
+                    state = State::Plain;
+                }
+                break;
+            case State::Double:
+                if (c == QLatin1Char('\\')) {
+                    escaped = true;
+                } else if (c == QLatin1Char('"')) {
+                    state = State::Plain;
+                }
+                break;
+        }
+    };
     for (qsizetype i = 0; i < exec.size(); ++i) {
         const QChar c = exec[i];
-        if (quoted) {
-            if (c == QLatin1Char('\\')) {
-                if (i + 1 >= exec.size()) {
-                    return false;
-                }
-                ++i;
-            } else if (c == QLatin1Char('"')) {
-                quoted = false;
-            } else if (c == QLatin1Char('%') && i + 1 < exec.size() &&
-                       QStringLiteral("fFuUdDnNickvm").contains(exec[i + 1])) {
+        if (c == QLatin1Char('%') && i + 1 < exec.size()) {
+            const QChar code = exec[++i];
+            if (code == QLatin1Char('%')) {
+                take(code);
+            } else if (QStringLiteral("fFuUdDnNickvm").contains(code) &&
+                       (state != State::Plain || escaped)) {
                 return false;
             }
-        } else if (c == QLatin1Char('"')) {
-            quoted = true;
+            // In plain text a code becomes whole quoted words; an unknown one becomes nothing.
+            continue;
         }
+        take(c);
     }
-    return !quoted;
+    return state == State::Plain && !escaped;
 }
 
 bool DesktopLauncher::launchDesktopEntry(const QString& desktopFile, const QList<QUrl>& urls,

@@ -188,6 +188,14 @@ bool LinuxWorkspace::launch(const QUrl& applicationURL, const QList<QUrl>& urls,
                           .arg(applicationURL.toDisplayString()));
         return false;
     }
+    for (const QUrl& url : urls) {
+        // What is not an absolute location could reach the program as an option ("-rf").
+        if (url.isRelative() || (url.isLocalFile() && !QDir::isAbsolutePath(url.toLocalFile()))) {
+            log().warning(QStringLiteral("cannot open %1: not an absolute location")
+                              .arg(url.toDisplayString()));
+            return false;
+        }
+    }
     const QString path = QDir::cleanPath(applicationURL.toLocalFile());
     const std::optional<QString> identifier = identifierForApplicationURL(applicationURL);
     auto started = [this, identifier, activates](pid_t pid) {
