@@ -199,14 +199,16 @@ bool LinuxWorkspace::launch(const QUrl& applicationURL, const QList<QUrl>& urls,
     const QString path = QDir::cleanPath(applicationURL.toLocalFile());
     const std::optional<QString> identifier = identifierForApplicationURL(applicationURL);
     auto started = [this, identifier, activates](pid_t pid) {
+        const std::optional<std::uint64_t> start = ProcessTable::startTime(pid);
+        if (!start) {
+            return;
+        }
         if (identifier) {
-            if (std::optional<std::uint64_t> start = ProcessTable::startTime(pid)) {
-                launches_[pid] = {*identifier, *start};
-                identities_.erase(pid);
-            }
+            launches_[pid] = {*identifier, *start};
+            identities_.erase(pid);
         }
         if (activates) {
-            pendingActivation_.insert(pid);
+            pendingActivation_.insert({pid, *start});
         }
     };
     QString error;
@@ -447,10 +449,9 @@ void LinuxWorkspace::refreshRunningApplications() {
     }
 
     for (auto it = pendingActivation_.begin(); it != pendingActivation_.end();) {
-        auto found = std::find_if(known_.begin(), known_.end(),
-                                  [&](const auto& entry) { return entry.first.first == *it; });
+        const auto found = known_.find(*it);
         if (found == known_.end()) {
-            const bool alive = ProcessTable::startTime(*it).has_value();
+            const bool alive = ProcessTable::startTime(it->first) == it->second;
             it = alive ? std::next(it) : pendingActivation_.erase(it);
         } else if (!found->second.application->hasWindows()) {
             ++it;

@@ -100,7 +100,9 @@ private:
 
     ProcessIdentifierMapper::Launches launches_;
     std::unordered_map<pid_t, CachedIdentity> identities_;
-    std::set<pid_t> pendingActivation_;
+    // Launched with activation and not yet brought to the front: pid and start time, so a pid
+    // reused by another process is never activated in its place.
+    std::set<std::pair<pid_t, std::uint64_t>> pendingActivation_;
     std::map<std::pair<pid_t, std::uint64_t>, Known> known_;
     bool watching_ = false;
     bool refreshQueued_ = false;
