@@ -136,6 +136,18 @@ TEST_F(RunningInstanceTest, AWindowlessInstanceIsAskedToQuitWithSigterm) {
     EXPECT_TRUE(app.isHidden());
 }
 
+// Under Wayland or without an EWMH window manager its windows are unknown: no SIGTERM that
+// could lose unsaved work; only a forced quit ends it.
+TEST_F(RunningInstanceTest, WithoutWindowControlAPoliteQuitSendsNothing) {
+    windows.isAvailable = false;
+    LinuxRunningApplication app = instance();
+    EXPECT_FALSE(app.terminate());
+    EXPECT_FALSE(child.waitForFinished(200));
+    EXPECT_EQ(child.state(), QProcess::Running);
+    EXPECT_TRUE(app.forceTerminate());
+    ASSERT_TRUE(child.waitForFinished(30000));
+}
+
 TEST_F(RunningInstanceTest, ForceQuitEndsTheLeaderEvenWithWindows) {
     addWindows();
     LinuxRunningApplication app = instance();

@@ -103,6 +103,11 @@ bool LinuxRunningApplication::terminate() {
     if (!isRunning()) {
         return false;
     }
+    // Without window control its windows cannot be seen, so it cannot be told apart from a
+    // windowless process; SIGTERM could end it without letting it ask about unsaved work.
+    if (!windowControl_ || !windowControl_->available()) {
+        return false;
+    }
     const auto list = windows();
     if (!list.empty()) {
         // A polite quit closes the windows, so the application can ask about unsaved work.
