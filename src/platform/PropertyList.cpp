@@ -8,11 +8,16 @@
 
 #include <plist/plist.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pellora::platform {
 
@@ -844,12 +849,29 @@ std::optional<PropertyList> PropertyList::parse(const QByteArray& bytes, QString
 }
 
 std::optional<PropertyList> PropertyList::readFile(const QString& path, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Info.plist files of bundles found in the user's folders are read too: a FIFO or a device
+    // in their place must not hang or flood the reader.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        fail(error, QStringLiteral("Cannot read %1: %2")
+                        .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        return std::nullopt;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maximumFileSize) {
+        ::close(fd);
+        fail(error, QStringLiteral("Cannot read %1: not a regular file of at most %2 bytes")
+                        .arg(path)
+                        .arg(maximumFileSize));
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         fail(error, QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
         return std::nullopt;
     }
-    return parse(file.readAll(), error);
+    return parse(file.read(maximumFileSize + 1), error);
 }
 
 std::optional<QByteArray> PropertyList::toXml(QString* error) const {

@@ -61,7 +61,9 @@ public:
     // Reads an XML or binary property list. A malformed one gives nothing and, when `error` is
     // given, a description.
     static std::optional<PropertyList> parse(const QByteArray& bytes, QString* error = nullptr);
+    // Only a regular file of at most maximumFileSize bytes is read.
     static std::optional<PropertyList> readFile(const QString& path, QString* error = nullptr);
+    static constexpr qint64 maximumFileSize = 64 * 1024 * 1024;
 
     // Writes this value as an XML property list. Text that XML cannot carry (control characters
     // other than tab and line breaks, U+FFFE and U+FFFF, unpaired surrogates) is refused, not

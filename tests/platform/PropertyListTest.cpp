@@ -1,10 +1,14 @@
 #include "platform/PropertyList.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
+
 #include <plist/plist.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -256,6 +260,24 @@ TEST(PropertyListTest, readsFilesAndReportsAMissingOne) {
     const auto read = PropertyList::readFile(file.fileName(), &error);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->value("a")->toInteger(), 1);
+}
+
+// A bundle found in the user's folders may hold anything where its Info.plist belongs.
+TEST(PropertyListTest, refusesWhatIsNoRegularFileWithoutHanging) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo.plist");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QDir(dir.path()).mkdir("folder.plist");
+    for (const QString& path : {fifo, dir.filePath("folder.plist"), QStringLiteral("/dev/zero")}) {
+        QString error;
+        EXPECT_FALSE(PropertyList::readFile(path, &error)) << path.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
+    QFile large(dir.filePath("large.plist"));
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(large.resize(PropertyList::maximumFileSize + 1));
+    large.close();
+    EXPECT_FALSE(PropertyList::readFile(large.fileName()));
 }
 
 TEST(PropertyListTest, readsXmlWithCommentsCdataAndEntities) {
