@@ -34,6 +34,15 @@ public:
                                              Observer observer) = 0;
     virtual void removeObserver(Token token) = 0;
 
+    // What one observer listens for.
+    struct Interest {
+        QString name;
+        std::optional<QString> object;
+        bool matches(const QString& postedName, const QString& postedObject) const {
+            return name == postedName && (!object || *object == postedObject);
+        }
+    };
+
     static DistributedNotificationCenter& shared();
     static std::unique_ptr<DistributedNotificationCenter> create(ServiceContext& context);
 };

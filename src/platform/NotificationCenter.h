@@ -1,12 +1,13 @@
 #pragma once
 
+#include "platform/ObserverRegistry.h"
+
 #include <QString>
 #include <QVariantMap>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
 
 namespace pellora {
 class ServiceContext;
@@ -24,7 +25,7 @@ struct Notification {
 class NotificationCenter {
 public:
     using Observer = std::function<void(const Notification&)>;
-    using Token = std::uint64_t;
+    using Token = ObserverRegistry<QString, Observer>::Token;
 
     NotificationCenter() = default;
     NotificationCenter(const NotificationCenter&) = delete;
@@ -38,13 +39,7 @@ public:
     static std::unique_ptr<NotificationCenter> create(ServiceContext& context);
 
 private:
-    struct Registration {
-        Token token;
-        QString name;
-        std::shared_ptr<Observer> observer;
-    };
-    std::vector<Registration> registrations_;
-    Token nextToken_ = 1;
+    ObserverRegistry<QString, Observer> observers_;
 };
 
 }  // namespace pellora::platform

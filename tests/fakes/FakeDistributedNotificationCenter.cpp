@@ -1,7 +1,5 @@
 #include "fakes/FakeDistributedNotificationCenter.h"
 
-#include <algorithm>
-
 namespace pellora::test {
 
 std::size_t FakeDistributedNotificationBus::deliver() {
@@ -66,31 +64,17 @@ FakeDistributedNotificationCenter::addObserver(const QString& name,
     if (!bus_) {
         return std::nullopt;
     }
-    const Token token = nextToken_++;
-    registrations_.push_back(
-        {token, name, object, std::make_shared<Observer>(std::move(observer))});
-    return token;
+    return observers_.add(Interest{name, object}, std::move(observer));
 }
 
 void FakeDistributedNotificationCenter::removeObserver(Token token) {
-    std::erase_if(registrations_, [token](const Registration& r) { return r.token == token; });
+    observers_.remove(token);
 }
 
 void FakeDistributedNotificationCenter::deliver(const DistributedPosting& posting) {
-    std::vector<std::pair<Token, std::shared_ptr<Observer>>> targets;
-    for (const Registration& r : registrations_) {
-        if (r.name == posting.name && (!r.object || *r.object == posting.object)) {
-            targets.emplace_back(r.token, r.observer);
-        }
-    }
-    for (const auto& [token, observer] : targets) {
-        const bool stillRegistered =
-            std::any_of(registrations_.begin(), registrations_.end(),
-                        [token = token](const Registration& r) { return r.token == token; });
-        if (stillRegistered) {
-            (*observer)(posting.name, posting.object);
-        }
-    }
+    observers_.deliver(
+        [&](const Interest& interest) { return interest.matches(posting.name, posting.object); },
+        [&](const Observer& observer) { observer(posting.name, posting.object); });
 }
 
 }  // namespace pellora::test

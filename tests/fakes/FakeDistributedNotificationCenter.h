@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DistributedNotificationCenter.h"
+#include "platform/ObserverRegistry.h"
 
 #include <cstddef>
 #include <deque>
@@ -60,7 +61,7 @@ public:
     const std::shared_ptr<FakeDistributedNotificationBus>& bus() const { return bus_; }
     // What this center posted onto its bus.
     const std::vector<DistributedPosting>& posts() const { return posts_; }
-    std::size_t observerCount() const { return registrations_.size(); }
+    std::size_t observerCount() const { return observers_.size(); }
 
     void post(const QString& name, const QString& object = {}) override;
     std::optional<Token> addObserver(const QString& name, const std::optional<QString>& object,
@@ -72,17 +73,9 @@ private:
 
     void deliver(const DistributedPosting& posting);
 
-    struct Registration {
-        Token token;
-        QString name;
-        std::optional<QString> object;
-        std::shared_ptr<Observer> observer;
-    };
-
     std::shared_ptr<FakeDistributedNotificationBus> bus_;
     std::vector<DistributedPosting> posts_;
-    std::vector<Registration> registrations_;
-    Token nextToken_ = 1;
+    platform::ObserverRegistry<Interest, Observer> observers_;
 };
 
 }  // namespace pellora::test

@@ -6,8 +6,6 @@
 #include <QDBusMessage>
 #include <QThread>
 
-#include <algorithm>
-
 namespace pellora::platform {
 
 namespace {
@@ -64,45 +62,22 @@ bool DBusDistributedNotificationCenter::listenLocked() {
 
 std::optional<DistributedNotificationCenter::Token> DBusDistributedNotificationCenter::addObserver(
     const QString& name, const std::optional<QString>& object, Observer observer) {
-    std::lock_guard lock(mutex_);
-    if (!connection_.isConnected() || !listenLocked()) {
-        return std::nullopt;
+    {
+        std::lock_guard lock(mutex_);
+        if (!connection_.isConnected() || !listenLocked()) {
+            return std::nullopt;
+        }
     }
-    const Token token = nextToken_++;
-    registrations_.push_back(
-        {token, name, object, std::make_shared<Observer>(std::move(observer))});
-    return token;
+    return observers_.add(Interest{name, object}, std::move(observer));
 }
 
 void DBusDistributedNotificationCenter::removeObserver(Token token) {
-    std::lock_guard lock(mutex_);
-    std::erase_if(registrations_, [token](const Registration& r) { return r.token == token; });
+    observers_.remove(token);
 }
 
 void DBusDistributedNotificationCenter::deliver(const QString& name, const QString& object) {
-    // Observers may add or remove observers while being called: call a snapshot, skipping the
-    // ones removed meanwhile, without holding the lock.
-    std::vector<std::pair<Token, std::shared_ptr<Observer>>> targets;
-    {
-        std::lock_guard lock(mutex_);
-        for (const Registration& r : registrations_) {
-            if (r.name == name && (!r.object || *r.object == object)) {
-                targets.emplace_back(r.token, r.observer);
-            }
-        }
-    }
-    for (const auto& [token, observer] : targets) {
-        bool stillRegistered = false;
-        {
-            std::lock_guard lock(mutex_);
-            stillRegistered =
-                std::any_of(registrations_.begin(), registrations_.end(),
-                            [token = token](const Registration& r) { return r.token == token; });
-        }
-        if (stillRegistered) {
-            (*observer)(name, object);
-        }
-    }
+    observers_.deliver([&](const Interest& interest) { return interest.matches(name, object); },
+                       [&](const Observer& observer) { observer(name, object); });
 }
 
 DistributedNotificationCenter& DistributedNotificationCenter::shared() {

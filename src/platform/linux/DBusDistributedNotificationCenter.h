@@ -1,13 +1,12 @@
 #pragma once
 
 #include "platform/DistributedNotificationCenter.h"
+#include "platform/ObserverRegistry.h"
 
 #include <QDBusConnection>
 #include <QObject>
 
-#include <memory>
 #include <mutex>
-#include <vector>
 
 namespace pellora::platform {
 
@@ -37,18 +36,10 @@ private Q_SLOTS:
 private:
     bool listenLocked();
 
-    struct Registration {
-        Token token;
-        QString name;
-        std::optional<QString> object;
-        std::shared_ptr<Observer> observer;
-    };
-
     QDBusConnection connection_;
-    std::mutex mutex_;
-    std::vector<Registration> registrations_;
-    Token nextToken_ = 1;
+    std::mutex mutex_;  // guards listening_
     bool listening_ = false;
+    ObserverRegistry<Interest, Observer> observers_;
 };
 
 }  // namespace pellora::platform
