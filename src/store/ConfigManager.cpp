@@ -351,9 +351,7 @@ void ConfigManager::appendApps(const QList<AppItem>& items, const QUuid& groupId
     if (!appended) {
         return;
     }
-    beginChange();
-    assignGroups(std::move(groups));
-    endChange();
+    setGroups(std::move(groups));
 }
 
 void ConfigManager::removeApp(const QString& bundleID, const QUuid& groupId) {
@@ -366,9 +364,7 @@ void ConfigManager::removeApp(const QString& bundleID, const QUuid& groupId) {
     }
     QList<AppGroup> groups = groups_;
     groups[index].apps.removeIf([&](const AppItem& app) { return app.bundleID == bundleID; });
-    beginChange();
-    assignGroups(std::move(groups));
-    endChange();
+    setGroups(std::move(groups));
 }
 
 void ConfigManager::reorderApp(const QString& bundleID, const QString& onto, const QUuid& groupId) {
@@ -403,9 +399,7 @@ void ConfigManager::reorderApp(const QString& bundleID, const QString& onto, con
     // `to` counts positions before the removal.
     const AppItem moved = apps.takeAt(from);
     apps.insert(to > from ? to - 1 : to, moved);
-    beginChange();
-    assignGroups(std::move(groups));
-    endChange();
+    setGroups(std::move(groups));
 }
 
 void ConfigManager::moveApp(const QString& bundleID, const QUuid& from, const QUuid& to) {
@@ -436,9 +430,7 @@ void ConfigManager::moveApp(const QString& bundleID, const QUuid& from, const QU
     if (!targetHasIt) {
         targetApps.append(app);
     }
-    beginChange();
-    assignGroups(std::move(groups));
-    endChange();
+    setGroups(std::move(groups));
 }
 
 void ConfigManager::addGroup(const AppGroup& group) {
