@@ -1,14 +1,15 @@
 #include "store/AppGroup.h"
 #include "store/UuidText.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QSet>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <limits>
+#include <string_view>
 
 namespace pellora {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 const QString someID = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
 
 // One group object around `extra`, with the required keys in place unless `extra` replaces
-// or removes them.
+// them (the last of a repeated key counts).
 QByteArray groupJson(const QString& extra = {}) {
     QString text = QStringLiteral(R"({"id":"%1","name":"Work","emoji":"💼","apps":[])").arg(someID);
     if (!extra.isEmpty()) {
@@ -25,11 +26,14 @@ QByteArray groupJson(const QString& extra = {}) {
     return (text + QLatin1Char('}')).toUtf8();
 }
 
+// The one group of a list holding `json` exactly as written.
 std::optional<AppGroup> readGroup(const QByteArray& json) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << json.constData();
-    return AppGroup::fromJson(document.object());
+    const auto groups = AppGroup::decodeList('[' + json + ']');
+    if (!groups) {
+        return std::nullopt;
+    }
+    EXPECT_EQ(groups->size(), 1);
+    return groups->value(0);
 }
 
 TEST(AppGroupReading, LenientRules) {
@@ -152,6 +156,36 @@ TEST(AppGroupReading, LenientRules) {
          R"({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","name":"W","emoji":"x","apps":[{"name":"M"}],"apps":[]})",
          true, [](const AppGroup& g) { EXPECT_TRUE(g.apps.isEmpty()); }},
         {"a bad last name", groupJson(R"("name":7)"), false, {}},
+        {"a good last name after a bad one",
+         R"({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","name":7,"emoji":"x","apps":[],"name":"Home"})",
+         true, [](const AppGroup& g) { EXPECT_EQ(g.name, QStringLiteral("Home")); }},
+        {"a good last id after a bad one",
+         R"({"id":"nope","name":"W","emoji":"x","apps":[],"id":"6f9619ff-8b86-d011-b42d-00c04fc964ff"})",
+         true, [](const AppGroup& g) { EXPECT_EQ(g.id, *uuidFromString(someID)); }},
+        {"the last of two isPinned is null", groupJson(R"("isPinned":true,"isPinned":null)"), true,
+         [](const AppGroup& g) { EXPECT_FALSE(g.isPinned); }},
+        {"a bad last isPinned", groupJson(R"("isPinned":true,"isPinned":"yes")"), false, {}},
+        {"a bad last iconColor", groupJson(R"("iconColor":"#1E90FF","iconColor":1)"), false, {}},
+        {"the last of two popupColumns is text",
+         groupJson(R"("popupColumns":4,"popupColumns":"x")"), true,
+         [](const AppGroup& g) { EXPECT_EQ(g.popupColumns, std::nullopt); }},
+        {"the last of two popupMaxRows is a number",
+         groupJson(R"("popupMaxRows":"x","popupMaxRows":1e2,"popupMaxRows":3.0)"), true,
+         [](const AppGroup& g) { EXPECT_EQ(g.popupMaxRows, 3); }},
+        {"the last of two popupShowsTitles is a number",
+         groupJson(R"("popupShowsTitles":true,"popupShowsTitles":1)"), true,
+         [](const AppGroup& g) { EXPECT_EQ(g.popupShowsTitles, std::nullopt); }},
+        {"the last of two iconStyle is Grid", groupJson(R"("iconStyle":"grid","iconStyle":"Grid")"),
+         true, [](const AppGroup& g) { EXPECT_EQ(g.iconStyle, GroupIconStyle::emoji); }},
+        {"the last of two popupAnchor counts",
+         groupJson(R"("popupAnchor":"dockIcon","popupAnchor":"dockCenter")"), true,
+         [](const AppGroup& g) { EXPECT_EQ(g.popupAnchor, PopupAnchor::dockCenter); }},
+        {"keys written with escapes", groupJson(R"("is\u0050inned":true,"icon\u0046ill":"glass")"),
+         true,
+         [](const AppGroup& g) {
+             EXPECT_TRUE(g.isPinned);
+             EXPECT_EQ(g.iconFill, GroupIconFill::glass);
+         }},
         {"extra keys", groupJson(R"("colour":"red","isPinnedd":"x","nested":{"a":[1]})"), true,
          [](const AppGroup& g) { EXPECT_EQ(g, *readGroup(groupJson())); }},
     };
@@ -165,40 +199,90 @@ TEST(AppGroupReading, LenientRules) {
     }
 }
 
-TEST(AppGroupReading, PopupOverridesReadAsSigned64BitIntegers) {
+// Each value as written, under popupColumns and popupMaxRows (optional integers), isPinned (a
+// flag whose wrong type makes the group unreadable) and popupShowsTitles (an optional flag).
+TEST(AppGroupReading, ValuesAsWrittenUnderTheIntegerAndFlagKeys) {
     constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
     constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
     const struct {
         const char* json;
-        std::optional<std::int64_t> expected;
+        bool wellFormed;  // false: the text itself is refused, so the list is unreadable
+        std::optional<std::int64_t> integer;
+        std::optional<bool> pinned;  // nothing: the group is unreadable
+        std::optional<bool> showsTitles;
     } cases[] = {
-        {R"("4")", std::nullopt},
-        {"0", 0},
-        {"-3", -3},
-        {"4.0", 4},
-        {"-0.0", 0},
-        {"4.5", std::nullopt},
-        {"1e2", 100},
-        {"1e30", std::nullopt},
-        {"true", std::nullopt},
-        {"null", std::nullopt},
-        {"[4]", std::nullopt},
-        {"9223372036854775807", max},
-        {"-9223372036854775808", min},
-        {"9223372036854775808", std::nullopt},
-        {"-9.3e18", std::nullopt},
-        {"9.3e18", std::nullopt},
+        {R"("4")", true, std::nullopt, std::nullopt, std::nullopt},
+        {R"("true")", true, std::nullopt, std::nullopt, std::nullopt},
+        {"true", true, std::nullopt, true, true},
+        {"false", true, std::nullopt, false, false},
+        {"null", true, std::nullopt, false, std::nullopt},
+        {"[4]", true, std::nullopt, std::nullopt, std::nullopt},
+        {"{}", true, std::nullopt, std::nullopt, std::nullopt},
+        {"0", true, 0, std::nullopt, std::nullopt},
+        {"1", true, 1, std::nullopt, std::nullopt},
+        {"-3", true, -3, std::nullopt, std::nullopt},
+        {"-0", true, 0, std::nullopt, std::nullopt},
+        // Numbers with a point or an exponent count when they are whole.
+        {"4.0", true, 4, std::nullopt, std::nullopt},
+        {"4e0", true, 4, std::nullopt, std::nullopt},
+        {"1e2", true, 100, std::nullopt, std::nullopt},
+        {"1E+2", true, 100, std::nullopt, std::nullopt},
+        {"400e-2", true, 4, std::nullopt, std::nullopt},
+        {"-0.0", true, 0, std::nullopt, std::nullopt},
+        {"4.5", true, std::nullopt, std::nullopt, std::nullopt},
+        {"4e-1", true, std::nullopt, std::nullopt, std::nullopt},
+        {"1e30", true, std::nullopt, std::nullopt, std::nullopt},
+        {"-9.3e18", true, std::nullopt, std::nullopt, std::nullopt},
+        {"9.3e18", true, std::nullopt, std::nullopt, std::nullopt},
+        // Beyond any double: no number at all.
+        {"1e400", false, std::nullopt, std::nullopt, std::nullopt},
+        {"-1e400", false, std::nullopt, std::nullopt, std::nullopt},
+        // Integers beyond 2^53 keep their exact value; written with a point they are the
+        // nearest double.
+        {"9007199254740993", true, 9007199254740993, std::nullopt, std::nullopt},
+        {"-9007199254740993", true, -9007199254740993, std::nullopt, std::nullopt},
+        {"9007199254740993.0", true, 9007199254740992, std::nullopt, std::nullopt},
+        {"9223372036854775807", true, max, std::nullopt, std::nullopt},
+        {"-9223372036854775808", true, min, std::nullopt, std::nullopt},
+        // Beyond 2^63: out of range, also where the nearest double is -2^63 itself.
+        {"9223372036854775808", true, std::nullopt, std::nullopt, std::nullopt},
+        {"-9223372036854775809", true, std::nullopt, std::nullopt, std::nullopt},
+        {"-9223372036854777856", true, std::nullopt, std::nullopt, std::nullopt},
+        {"18446744073709551616", true, std::nullopt, std::nullopt, std::nullopt},
+        {"-18446744073709551616", true, std::nullopt, std::nullopt, std::nullopt},
+        {"9223372036854775807.0", true, std::nullopt, std::nullopt, std::nullopt},
+    };
+    auto read = [](const char* key, const char* value) {
+        return readGroup(
+            groupJson(QStringLiteral(R"("%1":%2)").arg(QLatin1String(key), QLatin1String(value))));
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
-        const auto columns =
-            readGroup(groupJson(QStringLiteral(R"("popupColumns":%1)").arg(QLatin1String(c.json))));
-        ASSERT_TRUE(columns.has_value());
-        EXPECT_EQ(columns->popupColumns, c.expected);
-        const auto rows =
-            readGroup(groupJson(QStringLiteral(R"("popupMaxRows":%1)").arg(QLatin1String(c.json))));
-        ASSERT_TRUE(rows.has_value());
-        EXPECT_EQ(rows->popupMaxRows, c.expected);
+        for (const char* key : {"popupColumns", "popupMaxRows"}) {
+            SCOPED_TRACE(key);
+            const auto group = read(key, c.json);
+            ASSERT_EQ(group.has_value(), c.wellFormed);
+            if (group) {
+                EXPECT_EQ(key == std::string_view("popupColumns") ? group->popupColumns
+                                                                  : group->popupMaxRows,
+                          c.integer);
+            }
+        }
+        const auto pinned = read("isPinned", c.json);
+        ASSERT_EQ(pinned.has_value(), c.wellFormed && c.pinned.has_value());
+        if (pinned) {
+            EXPECT_EQ(pinned->isPinned, *c.pinned);
+        }
+        const auto standalone = read("isStandalone", c.json);
+        ASSERT_EQ(standalone.has_value(), pinned.has_value());
+        if (standalone) {
+            EXPECT_EQ(standalone->isStandalone, *c.pinned);
+        }
+        const auto titles = read("popupShowsTitles", c.json);
+        ASSERT_EQ(titles.has_value(), c.wellFormed);
+        if (titles) {
+            EXPECT_EQ(titles->popupShowsTitles, c.showsTitles);
+        }
     }
 }
 
@@ -223,17 +307,16 @@ TEST(AppGroupReading, IdentifierTextIsTheStrict36CharacterForm) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(uuidFromString(QString::fromLatin1(c.text)).has_value(), c.readable);
-        QJsonObject object = QJsonDocument::fromJson(groupJson()).object();
-        object.insert(QLatin1String("id"), QString::fromLatin1(c.text));
-        EXPECT_EQ(AppGroup::fromJson(object).has_value(), c.readable);
+        EXPECT_EQ(readGroup(groupJson(QStringLiteral(R"("id":"%1")").arg(QLatin1String(c.text))))
+                      .has_value(),
+                  c.readable);
     }
     const auto lower = uuidFromString(u"6f9619ff-8b86-d011-b42d-00c04fc964ff");
     ASSERT_TRUE(lower);
     EXPECT_EQ(uuidString(*lower), someID);
 
-    QJsonObject numeric = QJsonDocument::fromJson(groupJson()).object();
-    numeric.insert(QLatin1String("id"), 12);
-    EXPECT_FALSE(AppGroup::fromJson(numeric));
+    EXPECT_FALSE(readGroup(groupJson(QStringLiteral(R"("id":12)"))));
+    EXPECT_FALSE(readGroup(groupJson(QStringLiteral(R"("id":null)"))));
 }
 
 TEST(AppGroupWriting, WritesRequiredKeysAndOnlyThePresentOptionals) {
