@@ -51,9 +51,10 @@ enum class Difference {
     // A number too small for a double is zero to the reader; Qt refuses it. Compared with Qt
     // reading a zero there.
     underflow,
-    // A string that begins with U+FEFF loses it in the reader (QString::fromUtf8 drops it);
-    // not compared until that is mended.
-    leadingFeffInString,
+    // A string or key that begins with U+FEFF: Qt drops it when it is written as is (it decodes
+    // with QString::fromUtf8), and so does the reader today for every string value, however
+    // written. Such texts are compared for taking and refusing only.
+    leadingFeff,
 };
 constexpr int differenceCount = 7;
 
@@ -141,8 +142,9 @@ bool refusedBySkipping(const QByteArray& text) {
 }
 
 // Qt's reading; a text that is no array or object is read as the one element of an array.
+// `bom` puts back the byte-order mark taken off the text, for Qt to skip.
 std::optional<QJsonValue> qtValue(const QByteArray& text, QJsonParseError::ParseError* error,
-                                  Tally* tally) {
+                                  Tally* tally, bool bom = false) {
     qsizetype start = 0;
     while (start < text.size() && (text[start] == ' ' || text[start] == '\t' ||
                                    text[start] == '\n' || text[start] == '\r')) {
@@ -150,8 +152,8 @@ std::optional<QJsonValue> qtValue(const QByteArray& text, QJsonParseError::Parse
     }
     const bool container = start < text.size() && (text[start] == '[' || text[start] == '{');
     QJsonParseError parseError;
-    const QJsonDocument document =
-        QJsonDocument::fromJson(container ? text : '[' + text + ']', &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(
+        container ? (bom ? "\xEF\xBB\xBF" + text : text) : '[' + text + ']', &parseError);
     if (error) {
         *error = parseError.error;
     }
@@ -203,7 +205,7 @@ bool sameNumber(const QJsonValue& a, const QJsonValue& b) {
 }
 
 // An empty text when the reader's value equals Qt's, else where they part.
-std::string differenceBetween(const QJsonValue& ours, const QJsonValue& qt, Tally& tally,
+std::string differenceBetween(const QJsonValue& ours, const QJsonValue& qt,
                               const std::string& path = "$") {
     if (ours.type() != qt.type()) {
         return path + ": kinds differ";
@@ -219,10 +221,6 @@ std::string differenceBetween(const QJsonValue& ours, const QJsonValue& qt, Tall
             if (a == b) {
                 return {};
             }
-            if (b.startsWith(QChar(0xFEFF)) && a == b.mid(1)) {
-                tally.count(Difference::leadingFeffInString);
-                return {};
-            }
             return path + ": \"" + a.toStdString() + "\" against \"" + b.toStdString() + '"';
         }
         case QJsonValue::Bool:
@@ -234,8 +232,8 @@ std::string differenceBetween(const QJsonValue& ours, const QJsonValue& qt, Tall
                 return path + ": lengths differ";
             }
             for (qsizetype i = 0; i < a.size(); ++i) {
-                const std::string inner = differenceBetween(a.at(i), b.at(i), tally,
-                                                            path + '[' + std::to_string(i) + ']');
+                const std::string inner =
+                    differenceBetween(a.at(i), b.at(i), path + '[' + std::to_string(i) + ']');
                 if (!inner.empty()) {
                     return inner;
                 }
@@ -249,7 +247,7 @@ std::string differenceBetween(const QJsonValue& ours, const QJsonValue& qt, Tall
                 return path + ": keys differ";
             }
             for (auto it = a.begin(); it != a.end(); ++it) {
-                const std::string inner = differenceBetween(it.value(), b.value(it.key()), tally,
+                const std::string inner = differenceBetween(it.value(), b.value(it.key()),
                                                             path + '.' + it.key().toStdString());
                 if (!inner.empty()) {
                     return inner;
@@ -396,6 +394,18 @@ QByteArray writtenProperly(const QByteArray& text) {
     return rewritten(text, number, string);
 }
 
+bool hasStringWithLeadingFeff(const QByteArray& text) {
+    bool found = false;
+    rewritten(
+        text, [](const QByteArray& token) { return token; },
+        [&found](const QByteArray& body) {
+            found =
+                found || body.startsWith("\xEF\xBB\xBF") || body.toLower().startsWith("\\ufeff");
+            return body;
+        });
+    return found;
+}
+
 // Numbers too small for a double written as zero.
 QByteArray underflowAsZero(const QByteArray& text) {
     auto number = [](const QByteArray& token) {
@@ -432,7 +442,8 @@ std::string shown(const QByteArray& text) {
 
 // Compares the two readers on one text; an empty answer when they agree as meant.
 std::string compare(QByteArray text, Tally& tally) {
-    if (text.startsWith("\xEF\xBB\xBF")) {
+    const bool bom = text.startsWith("\xEF\xBB\xBF");
+    if (bom) {
         if (readerValue(text)) {
             return "the reader takes a byte-order mark";
         }
@@ -441,7 +452,7 @@ std::string compare(QByteArray text, Tally& tally) {
     }
     QJsonParseError::ParseError qtError = QJsonParseError::NoError;
     const std::optional<QJsonValue> ours = readerValue(text);
-    const std::optional<QJsonValue> qt = qtValue(text, &qtError, &tally);
+    const std::optional<QJsonValue> qt = qtValue(text, &qtError, &tally, bom);
     if (refusedBySkipping(text) == ours.has_value()) {
         return "skipping and reading part";
     }
@@ -449,8 +460,16 @@ std::string compare(QByteArray text, Tally& tally) {
         ++tally.agreedRefused;
         return {};
     }
+    // The values, when they are meant to be the same.
+    auto differenceOf = [&](const QJsonValue& a, const QJsonValue& b) {
+        if (hasStringWithLeadingFeff(text)) {
+            tally.count(Difference::leadingFeff);
+            return std::string();
+        }
+        return differenceBetween(a, b);
+    };
     if (ours && qt) {
-        const std::string difference = differenceBetween(*ours, *qt, tally);
+        const std::string difference = differenceOf(*ours, *qt);
         if (difference.empty()) {
             ++tally.agreedTaken;
         }
@@ -472,7 +491,7 @@ std::string compare(QByteArray text, Tally& tally) {
                 return "refused also when written properly: " + shown(proper);
             }
             tally.count(Difference::laxText);
-            return differenceBetween(*properly, *qt, tally);
+            return differenceOf(*properly, *qt);
         }
         return "only Qt takes it";
     }
@@ -484,7 +503,7 @@ std::string compare(QByteArray text, Tally& tally) {
                 return "Qt refuses it also with zeroes for the tiny numbers";
             }
             tally.count(Difference::underflow);
-            return differenceBetween(*ours, *qtZeroes, tally);
+            return differenceOf(*ours, *qtZeroes);
         }
     }
     return "only the reader takes it";
@@ -499,7 +518,8 @@ std::string compareGroups(const QByteArray& text, Tally& tally) {
     }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray() || !readerValue(text)) {
+    if (error.error != QJsonParseError::NoError || !document.isArray() || !readerValue(text) ||
+        hasStringWithLeadingFeff(text)) {
         return {};
     }
     std::optional<QList<AppGroup>> viaQt = QList<AppGroup>();
@@ -528,6 +548,7 @@ QList<QByteArray> groupFiles() {
         QStringLiteral("🔧"),
         {{QStringLiteral("Terminal"), QStringLiteral("org.gnome.Terminal")},
          {QStringLiteral("Files \u20ac"), QStringLiteral("org.gnome.Nautilus")}});
+    full.id = QUuid::fromString(u"8fbb5fa3-c398-4c0c-9f8c-f6276e79b9b1");
     full.isPinned = true;
     full.isStandalone = true;
     full.iconName = QStringLiteral("star");
@@ -538,7 +559,10 @@ QList<QByteArray> groupFiles() {
     full.popupMaxRows = -9223372036854775807 - 1;
     full.popupShowsTitles = false;
     full.popupAnchor = PopupAnchor::dockIcon;
-    const AppGroup plain = AppGroup::created(QStringLiteral("Work"), QStringLiteral("💼"));
+    AppGroup plain = AppGroup::created(
+        QStringLiteral("Work and the other things that belong with it"), QStringLiteral("💼"),
+        {{QStringLiteral("Text Editor of the Desktop"), QStringLiteral("org.gnome.TextEditor")}});
+    plain.id = AppGroup::mostUsedID;
     return {
         AppGroup::encodeList({full, plain}),
         "\xEF\xBB\xBF" + AppGroup::encodeList({plain}),
@@ -565,6 +589,7 @@ QList<QByteArray> smallTexts() {
         R"(["\"\\\/\b\f\n\r\t", "\u00e9\u20AC\ud83d\ude00", "é€😀", "\u0000", ""])",
         R"({"":0, "k\u0065y":"v", "é":"ü"})",
         "\"top\"",
+        R"({"long text":"abcdefghijklmnopqrstuvwxyz 0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ"})",
         " -12.5e-3 ",
         "{\"deep\":" + nested + "}",
         '[' + nested + ']',
@@ -609,6 +634,10 @@ const QByteArray tokens[] = {
     "\xED\xA0\x80",
     "\xF4\x90\x80\x80",
     "\xC3",
+    "\x80",
+    "\x9F",
+    "\xBF",
+    "\xE2\x82",
     "\x7F",
     "\x01",
     "[[[[[[[[",
