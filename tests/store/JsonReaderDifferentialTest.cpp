@@ -12,9 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -22,7 +20,9 @@
 // The reader against Qt's JSON parser on damaged documents: group files and small JSON texts
 // mutated from a fixed seed. Both must take and refuse the same texts and read the same values,
 // except where they are meant to differ; each such difference is listed in `Difference` with
-// its reason, and a document that shows one is checked for exactly that.
+// its reason, and a document that shows one is checked for exactly that. Repeated keys, integers
+// beyond 2^53 and numbers beyond a double need no entry: both keep the last value of a key, keep
+// 64-bit integers exact and refuse what would be infinite.
 
 namespace pellora {
 namespace {
@@ -43,10 +43,9 @@ enum class Difference {
     // Qt keeps an escaped surrogate without its partner in the text; the reader refuses it,
     // since no UTF-8 holds it.
     unpairedSurrogate,
-    // Qt takes control characters unescaped inside a string, a backslash before any other
-    // byte (standing for that byte as a Latin-1 character) and numbers with no digit before or
-    // after the
-    // point ("1.", ".5"); RFC 8259 allows none of them. Compared with them written properly.
+    // Qt takes control characters unescaped inside a string, a backslash before any other byte
+    // (standing for that byte as a Latin-1 character) and numbers with no digit before or after
+    // the point ("1.", ".5"); RFC 8259 allows none of them. Compared with them written properly.
     laxText,
     // A number too small for a double is zero to the reader; Qt refuses it. Compared with Qt
     // reading a zero there.
@@ -518,8 +517,9 @@ std::string compareGroups(const QByteArray& text, Tally& tally) {
     }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray() || !readerValue(text) ||
-        hasStringWithLeadingFeff(text)) {
+    const QByteArray body = text.startsWith("\xEF\xBB\xBF") ? text.mid(3) : text;
+    if (error.error != QJsonParseError::NoError || !document.isArray() || !readerValue(body) ||
+        hasStringWithLeadingFeff(body)) {
         return {};
     }
     std::optional<QList<AppGroup>> viaQt = QList<AppGroup>();
@@ -710,17 +710,16 @@ TEST(JsonReaderDifferential, AgreesWithQtOnMutatedDocuments) {
         check(mutated(from[random() % from.size()], corpus, random));
     }
     EXPECT_EQ(failures, 0);
-    // The run reaches both sides and the listed differences, or it checks little.
+    // The run reaches both sides and every listed difference, or it checks little.
     EXPECT_GT(tally.agreedTaken, 200);
     EXPECT_GT(tally.agreedRefused, 200);
     EXPECT_GT(tally.groupLists, 100);
     std::string counts;
     for (int d = 0; d < differenceCount; ++d) {
+        EXPECT_GT(tally.differences[d], 0) << "difference " << d;
         counts += std::to_string(tally.differences[d]) + ' ';
     }
     RecordProperty("differences", counts);
-    std::printf("taken %d, refused %d, group lists %d, differences %s\n", tally.agreedTaken,
-                tally.agreedRefused, tally.groupLists, counts.c_str());
 }
 
 }  // namespace
