@@ -250,6 +250,7 @@ TEST(AppGroupReading, ValuesAsWrittenUnderTheIntegerAndFlagKeys) {
         {"-9223372036854777856", true, std::nullopt, std::nullopt, std::nullopt},
         {"18446744073709551616", true, std::nullopt, std::nullopt, std::nullopt},
         {"-18446744073709551616", true, std::nullopt, std::nullopt, std::nullopt},
+        // Its nearest double is 2^63.
         {"9223372036854775807.0", true, std::nullopt, std::nullopt, std::nullopt},
     };
     auto read = [](const char* key, const char* value) {
