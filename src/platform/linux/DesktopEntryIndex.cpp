@@ -152,6 +152,7 @@ std::optional<QByteArray> readEntry(const std::string& path, Stamp& stamp) {
 struct FoundFile {
     std::string id;
     std::string path;
+    std::optional<struct stat> info;  // of what the name leads to
 };
 
 bool isFolder(const struct dirent& item, const std::string& path) {
@@ -190,7 +191,10 @@ void walk(const std::string& folder, const std::string& prefix, std::vector<Foun
         if (name.size() >= desktopSuffix.size() &&
             name.compare(name.size() - desktopSuffix.size(), desktopSuffix.size(), desktopSuffix) ==
                 0) {
-            found.push_back({prefix + name, std::move(path)});
+            struct stat target {};
+            const bool exists = ::fstatat(::dirfd(dir), item->d_name, &target, 0) == 0;
+            found.push_back(
+                {prefix + name, std::move(path), exists ? std::optional(target) : std::nullopt});
         } else if (isFolder(*item, path)) {
             walk(path, prefix + name + '-', found, ancestors);
         }
@@ -236,23 +240,22 @@ struct DesktopEntryIndex::FileCache {
 
     std::unordered_map<std::string, CachedFile> files;
 
-    const ParsedFile& parsed(const std::string& path) {
+    const ParsedFile& parsed(const std::string& path, const std::optional<struct stat>& info) {
         static const ParsedFile unreadable;
-        struct stat info {};
-        if (::stat(path.c_str(), &info) != 0) {
+        if (!info) {
             files.erase(path);
             return unreadable;
         }
         auto it = files.find(path);
-        if (it == files.end() || !it->second.settled || it->second.stamp != stampOf(info)) {
+        if (it == files.end() || !it->second.settled || it->second.stamp != stampOf(*info)) {
             struct timespec now {};
             ::clock_gettime(CLOCK_REALTIME, &now);
             CachedFile file;
-            file.stamp = stampOf(info);
+            file.stamp = stampOf(*info);
             if (std::optional<QByteArray> data = readEntry(path, file.stamp)) {
                 file.parsed = parse(*data);
             }
-            file.settled = std::max(file.stamp.modified, file.stamp.changed) + 2 < now.tv_sec;
+            file.settled = file.stamp.modified + 2 < now.tv_sec;
             it = files.insert_or_assign(path, std::move(file)).first;
         }
         it->second.seen = true;
@@ -327,15 +330,15 @@ DesktopEntryIndex::Contents DesktopEntryIndex::read() const {
         std::vector<FoundFile> files;
         walk(folder, {}, files, ancestors);
         // Within one folder the last file met under an ID is the one that counts.
-        std::unordered_map<std::string, std::string> byID;
+        std::unordered_map<std::string, FoundFile> byID;
         for (FoundFile& file : files) {
-            byID.insert_or_assign(std::move(file.id), std::move(file.path));
+            byID.insert_or_assign(file.id, std::move(file));
         }
-        for (const auto& [id, path] : byID) {
+        for (const auto& [id, file] : byID) {
             if (masked.count(id)) {
                 continue;
             }
-            const ParsedFile& parsed = fileCache_->parsed(path);
+            const ParsedFile& parsed = fileCache_->parsed(file.path, file.info);
             if (!parsed.application || parsed.hidden || !found(parsed.tryExec) ||
                 !found(parsed.program)) {
                 continue;
@@ -343,13 +346,13 @@ DesktopEntryIndex::Contents DesktopEntryIndex::read() const {
             DesktopEntry entry;
             entry.identifier =
                 QString::fromUtf8(id.data(), qsizetype(id.size() - desktopSuffix.size()));
-            entry.path = QFile::decodeName(QByteArray::fromStdString(path));
+            entry.path = QFile::decodeName(QByteArray::fromStdString(file.path));
             entry.icon = parsed.icon;
             entry.startupWMClass = parsed.startupWMClass;
             entry.dbusActivatable = parsed.dbusActivatable;
             contents.entries.push_back(std::move(entry));
         }
-        for (auto& [id, path] : byID) {
+        for (const auto& [id, file] : byID) {
             masked.insert(id);
         }
     }
