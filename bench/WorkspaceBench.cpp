@@ -15,10 +15,14 @@
 #include <benchmark/benchmark.h>
 
 #include <csignal>
+#include <ctime>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,18 +53,54 @@ void installDesktopEntries() {
                                   "StartupWMClass=app-%1\n")
                        .arg(i)
                        .toUtf8());
+        file.close();
+        // Installed a while ago, as entries usually are.
+        const struct timespec times[2] = {{std::time(nullptr) - 3600, 0},
+                                          {std::time(nullptr) - 3600, 0}};
+        ::utimensat(AT_FDCWD, QFile::encodeName(file.fileName()).constData(), times, 0);
     }
 }
 
-void BM_BuildApplicationIndex(benchmark::State& state) {
-    DesktopEntryIndex index;
+enum class IndexBuild { first, afterOneChange, withNothingChanged };
+
+// The first build of a fresh index (what start-up waits for if it looks up at once), and a
+// rebuild after one entry changed or after a change report that touched none.
+void BM_BuildApplicationIndex(benchmark::State& state, IndexBuild build) {
+    std::optional<DesktopEntryIndex> index(std::in_place);
+    index->size();
+    const QString changing =
+        home->path() + QStringLiteral("/data/applications/org.example.App1.desktop");
+    int round = 0;
     for (auto _ : state) {
-        index.rebuild();
-        benchmark::DoNotOptimize(index.size());
+        if (build == IndexBuild::first) {
+            state.PauseTiming();
+            index.reset();
+            state.ResumeTiming();
+            index.emplace();
+        } else {
+            if (build == IndexBuild::afterOneChange) {
+                state.PauseTiming();
+                QFile file(changing);
+                file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+                file.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Changed %1\n"
+                                          "Exec=/bin/true %U\n")
+                               .arg(++round)
+                               .toUtf8());
+                file.close();
+                state.ResumeTiming();
+            }
+            index->rebuild();
+        }
+        benchmark::DoNotOptimize(index->size());
     }
-    state.counters["entries"] = static_cast<double>(index.size());
+    state.counters["entries"] = static_cast<double>(index->size());
 }
-BENCHMARK(BM_BuildApplicationIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BuildApplicationIndex, first, IndexBuild::first)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BuildApplicationIndex, after_one_change, IndexBuild::afterOneChange)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BuildApplicationIndex, with_nothing_changed, IndexBuild::withNothingChanged)
+    ->Unit(benchmark::kMillisecond);
 
 // Sleeping children, ended when the benchmark is done.
 class Sleepers {

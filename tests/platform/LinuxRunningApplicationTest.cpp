@@ -7,7 +7,9 @@
 #include "support/ScopedEnvironment.h"
 #include "support/Waiting.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QProcess>
 #include <QVariantMap>
 
@@ -196,6 +198,17 @@ public Q_SLOTS:
     }
 };
 
+// Returns once what earlier calls on the session connection started has been handled: each
+// blocking call comes back after the answers and calls sent to it before.
+void flushSessionBus() {
+    for (int round = 0; round < 3; ++round) {
+        QDBusConnection::sessionBus().interface()->isServiceRegistered(
+            QStringLiteral("org.freedesktop.DBus"));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 TEST_F(RunningInstanceTest, ReopenActivatesTheApplicationOverTheBusWhenItIsThere) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     ASSERT_TRUE(bus.isConnected());
@@ -206,16 +219,27 @@ TEST_F(RunningInstanceTest, ReopenActivatesTheApplicationOverTheBusWhenItIsThere
     ASSERT_TRUE(bus.registerObject(LinuxRunningApplication::applicationObjectPath(name), &object,
                                    QDBusConnection::ExportScriptableSlots));
 
-    // Nobody owns the name yet: nothing is sent.
+    // Nobody owns the name when the bus is asked, though someone does by the time it answers:
+    // nothing is sent.
     instance(name).reopen();
     ASSERT_TRUE(bus.registerService(name));
+    flushSessionBus();
+    EXPECT_EQ(object.activations, 0);
+
     instance(name).reopen();
     ASSERT_TRUE(test::waitUntil([&] { return object.activations > 0; }));
+    flushSessionBus();
     EXPECT_EQ(object.activations, 1);
     EXPECT_TRUE(object.lastPlatformData.isEmpty());
 
-    // An instance without an identifier has no bus name to call.
+    // An instance without an identifier has no bus name to call; one without a process is not
+    // running.
     instance(std::nullopt).reopen();
+    LinuxRunningApplication::Identity processless;
+    processless.bundleIdentifier = name;
+    LinuxRunningApplication(processless, &windows).reopen();
+    flushSessionBus();
+    EXPECT_EQ(object.activations, 1);
     bus.unregisterService(name);
     bus.unregisterObject(LinuxRunningApplication::applicationObjectPath(name));
 }

@@ -6,9 +6,13 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
+
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +24,8 @@ namespace {
 using platform::ColorScheme;
 using platform::PortalSystemAppearance;
 
-// A stand-in for the desktop portal's Settings interface on the private session bus. It runs on
-// its own thread and connection, so the appearance's blocking call gets its answer.
+// A stand-in for the desktop portal's Settings interface on the private session bus, on its own
+// thread and connection. A silent one takes the calls and answers only when told to.
 class FakePortalSettings : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
@@ -30,9 +34,16 @@ public:
 
     QVariant value;  // what color-scheme holds; invalid: the portal does not know the key
     Version version = Version::v2;
+    bool silent = false;
+    QList<QDBusMessage> held;
 
 public Q_SLOTS:
     QDBusVariant ReadOne(const QString& settingNamespace, const QString& key) {
+        if (silent) {
+            setDelayedReply(true);
+            held.append(message());
+            return {};
+        }
         if (version == Version::v1) {
             sendErrorReply(QDBusError::UnknownMethod, QStringLiteral("No such method"));
             return {};
@@ -63,11 +74,12 @@ private:
 
 class PortalHost {
 public:
-    PortalHost(QVariant value, FakePortalSettings::Version version) {
+    PortalHost(QVariant value, FakePortalSettings::Version version, bool silent = false) {
         thread_.start();
         portal_ = new FakePortalSettings;
         portal_->value = std::move(value);
         portal_->version = version;
+        portal_->silent = silent;
         portal_->moveToThread(&thread_);
         onPortalThread([this] {
             QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
@@ -95,6 +107,38 @@ public:
             portal_->value = value;
             Q_EMIT portal_->SettingChanged(settingNamespace, key, QDBusVariant(value));
         });
+    }
+
+    qsizetype heldCalls() {
+        qsizetype count = 0;
+        onPortalThread([&] { count = portal_->held.size(); });
+        return count;
+    }
+
+    // Answers the calls a silent portal took.
+    void answerHeld(const QVariant& value) {
+        onPortalThread([&] {
+            for (const QDBusMessage& call : std::as_const(portal_->held)) {
+                QDBusConnection(QStringLiteral("fake-portal"))
+                    .send(call.createReply(QVariant::fromValue(QDBusVariant(value))));
+            }
+            portal_->held.clear();
+        });
+    }
+
+    // Returns once every answer the portal gave so far has been handled: a call to the portal on
+    // the same connection comes back after them, and what they started is answered in turn.
+    void settle() {
+        for (int round = 0; round < 3; ++round) {
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                QStringLiteral("org.freedesktop.portal.Desktop"),
+                QStringLiteral("/org/freedesktop/portal/desktop"),
+                QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
+            call << QStringLiteral("org.example.none") << QStringLiteral("none");
+            QDBusConnection::sessionBus().call(call);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
     }
 
 private:
@@ -132,14 +176,59 @@ TEST(PortalSystemAppearance, ReadsTheColourSchemeAtStart) {
         PortalHost portal(c.value, c.version);
         ASSERT_TRUE(portal.registered());
         PortalSystemAppearance appearance(QDBusConnection::sessionBus());
+        QSignalSpy changes(&appearance, &platform::SystemAppearance::changed);
+        portal.settle();
         EXPECT_EQ(appearance.colorScheme(), c.expected);
+        // Light is what it assumed until the answer came.
+        EXPECT_EQ(changes.count(), c.expected == ColorScheme::dark ? 1 : 0);
     }
+}
+
+TEST(PortalSystemAppearance, NeverWaitsForAPortalThatDoesNotAnswer) {
+    PortalHost portal(QVariant::fromValue(1u), FakePortalSettings::Version::v2, true);
+    ASSERT_TRUE(portal.registered());
+    QElapsedTimer clock;
+    clock.start();
+    PortalSystemAppearance appearance(QDBusConnection::sessionBus());
+    // A bound for a call that blocks until its timeout (25 s), not a measure of speed.
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(appearance.colorScheme(), ColorScheme::light);
+    QSignalSpy changes(&appearance, &platform::SystemAppearance::changed);
+
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return turned && portal.heldCalls() == 1; }));
+    EXPECT_EQ(appearance.colorScheme(), ColorScheme::light);
+
+    // A late answer still counts.
+    portal.answerHeld(QVariant::fromValue(1u));
+    ASSERT_TRUE(test::waitUntil([&] { return changes.count() >= 1; }));
+    EXPECT_EQ(appearance.colorScheme(), ColorScheme::dark);
+    portal.settle();
+    EXPECT_EQ(changes.count(), 1);
+}
+
+TEST(PortalSystemAppearance, AChangeSignalWinsOverAnAnswerStillOnItsWay) {
+    PortalHost portal(QVariant::fromValue(2u), FakePortalSettings::Version::v2, true);
+    ASSERT_TRUE(portal.registered());
+    PortalSystemAppearance appearance(QDBusConnection::sessionBus());
+    QSignalSpy changes(&appearance, &platform::SystemAppearance::changed);
+    ASSERT_TRUE(test::waitUntil([&] { return portal.heldCalls() == 1; }));
+
+    portal.announce(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
+                    QVariant::fromValue(1u));
+    ASSERT_TRUE(test::waitUntil([&] { return changes.count() >= 1; }));
+    portal.answerHeld(QVariant::fromValue(2u));
+    portal.settle();
+    EXPECT_EQ(appearance.colorScheme(), ColorScheme::dark);
+    EXPECT_EQ(changes.count(), 1);
 }
 
 TEST(PortalSystemAppearance, FollowsTheChangeSignalOfItsKeyOnly) {
     PortalHost portal(QVariant::fromValue(1u), FakePortalSettings::Version::v2);
     ASSERT_TRUE(portal.registered());
     PortalSystemAppearance appearance(QDBusConnection::sessionBus());
+    portal.settle();
     ASSERT_EQ(appearance.colorScheme(), ColorScheme::dark);
     QSignalSpy changes(&appearance, &platform::SystemAppearance::changed);
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <thread>
 #include <vector>
 
 namespace pellora::platform {
@@ -23,9 +24,10 @@ struct DesktopEntry {
 };
 
 // The installed desktop entries by identifier, as GIO finds them in $XDG_DATA_HOME/applications
-// and $XDG_DATA_DIRS/*/applications (ID rules, Hidden=, TryExec= and all). GIO reads those
-// folders from the environment once per process. Built on first use and again after GIO reports
-// a change. Lookups from any thread; build it on the main thread, where change reports arrive.
+// and $XDG_DATA_DIRS/*/applications (ID rules, masking, Hidden=, TryExec= and all), read by our
+// own walk so that a rebuild parses only the files whose stamp changed. The first build starts on
+// a worker thread when the index is made; lookups from any thread wait only until it is done.
+// GIO's change reports arrive on the thread that made the index.
 class DesktopEntryIndex {
 public:
     DesktopEntryIndex();
@@ -42,7 +44,7 @@ public:
                                                     const QString& className) const;
     std::size_t size() const;
 
-    // Reads the entries now.
+    // Reads the entries now, parsing again only files that are new or changed.
     void rebuild();
     // Called on the main thread after the installed entries changed.
     void setChangeHandler(std::function<void()> handler);
@@ -57,18 +59,24 @@ private:
         QHash<QString, std::size_t> byFoldedBasename;
     };
     struct Monitor;
+    struct FileCache;
 
-    static Contents read();
+    Contents read() const;
+    static void fillTables(Contents& contents);
+    void build() const;
     void ensureBuilt() const;
     void changed();
 
+    // Held while building; guards fileCache_.
     mutable std::mutex buildMutex_;
     mutable std::shared_mutex mutex_;
     mutable std::atomic<bool> stale_{true};
     mutable std::atomic<bool> built_{false};
     mutable Contents contents_;
+    std::unique_ptr<FileCache> fileCache_;
     std::unique_ptr<Monitor> monitor_;
     std::function<void()> changeHandler_;
+    std::thread firstBuild_;
 };
 
 }  // namespace pellora::platform

@@ -4,8 +4,9 @@
 #include "platform/linux/ProcessTable.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 
 #include <algorithm>
 #include <csignal>
@@ -136,18 +137,32 @@ void LinuxRunningApplication::reopen() {
         return;
     }
     QDBusConnection bus = QDBusConnection::sessionBus();
-    const QString name = *identity_.bundleIdentifier;
-    if (!bus.isConnected() || !bus.interface() ||
-        !bus.interface()->isServiceRegistered(name).value()) {
+    if (!bus.isConnected()) {
         return;
     }
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        name, applicationObjectPath(name), QStringLiteral("org.freedesktop.Application"),
-        QStringLiteral("Activate"));
-    message.setAutoStartService(false);
-    message << QVariantMap();
-    // No reply is asked for; whatever goes wrong is dropped.
-    bus.send(message);
+    // Asked without waiting for the answer; the instance may be gone by the time it comes.
+    const QString name = *identity_.bundleIdentifier;
+    QDBusMessage question = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    question << name;
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(question));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [bus, name](QDBusPendingCallWatcher* finished) {
+                         finished->deleteLater();
+                         const QDBusPendingReply<bool> owned = *finished;
+                         if (owned.isError() || !owned.value()) {
+                             return;
+                         }
+                         QDBusMessage message = QDBusMessage::createMethodCall(
+                             name, applicationObjectPath(name),
+                             QStringLiteral("org.freedesktop.Application"),
+                             QStringLiteral("Activate"));
+                         message.setAutoStartService(false);
+                         message << QVariantMap();
+                         // No reply is asked for; whatever goes wrong is dropped.
+                         bus.send(message);
+                     });
 }
 
 }  // namespace pellora::platform

@@ -3,6 +3,7 @@
 #include "platform/ServiceContext.h"
 
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 
 namespace pellora::platform {
@@ -48,26 +49,38 @@ PortalSystemAppearance::PortalSystemAppearance(QDBusConnection bus, QObject* par
     qRegisterMetaType<QDBusVariant>();
     bus_.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"),
                  this, SLOT(settingChanged(QString, QString, QDBusVariant)));
-    scheme_ = readScheme();
+    read(QStringLiteral("ReadOne"));
 }
 
-ColorScheme PortalSystemAppearance::readScheme() {
-    const QVariantList arguments{appearanceNamespace, colorSchemeKey};
-    for (const QString& method : {QStringLiteral("ReadOne"), QStringLiteral("Read")}) {
-        QDBusMessage call =
-            QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, method);
-        call.setArguments(arguments);
-        const QDBusMessage reply = bus_.call(call);
-        if (reply.type() == QDBusMessage::ReplyMessage) {
-            return reply.arguments().isEmpty() ? ColorScheme::light
-                                               : schemeFromValue(reply.arguments().constFirst());
-        }
-        // Portals before version 2 know only Read; any other error means no answer.
-        if (reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")) {
-            break;
-        }
+void PortalSystemAppearance::read(const QString& method) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, method);
+    call.setArguments({appearanceNamespace, colorSchemeKey});
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(
+        watcher, &QDBusPendingCallWatcher::finished, this,
+        [this, method](QDBusPendingCallWatcher* finished) {
+            finished->deleteLater();
+            const QDBusMessage reply = finished->reply();
+            if (reply.type() == QDBusMessage::ReplyMessage) {
+                if (!announced_ && !reply.arguments().isEmpty()) {
+                    setScheme(schemeFromValue(reply.arguments().constFirst()));
+                }
+                return;
+            }
+            // Portals before version 2 know only Read; any other error means no answer.
+            if (method == QLatin1String("ReadOne") &&
+                reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")) {
+                read(QStringLiteral("Read"));
+            }
+        });
+}
+
+void PortalSystemAppearance::setScheme(ColorScheme scheme) {
+    if (scheme != scheme_) {
+        scheme_ = scheme;
+        Q_EMIT changed();
     }
-    return ColorScheme::light;
 }
 
 void PortalSystemAppearance::settingChanged(const QString& settingNamespace, const QString& key,
@@ -75,6 +88,7 @@ void PortalSystemAppearance::settingChanged(const QString& settingNamespace, con
     if (settingNamespace != appearanceNamespace || key != colorSchemeKey) {
         return;
     }
+    announced_ = true;
     scheme_ = schemeFromValue(value.variant());
     Q_EMIT changed();
 }

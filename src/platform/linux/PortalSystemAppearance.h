@@ -8,8 +8,9 @@ class QDBusVariant;
 
 namespace pellora::platform {
 
-// The desktop portal's "color-scheme" setting (1 means dark), read once at creation and kept
-// up to date from the portal's change signal.
+// The desktop portal's "color-scheme" setting (1 means dark), asked for once at creation without
+// waiting for the answer (light until it comes), and kept up to date from the portal's change
+// signal.
 class PortalSystemAppearance : public SystemAppearance {
     Q_OBJECT
 public:
@@ -22,10 +23,13 @@ private Q_SLOTS:
                         const QDBusVariant& value);
 
 private:
-    ColorScheme readScheme();
+    void read(const QString& method);
+    void setScheme(ColorScheme scheme);
 
     QDBusConnection bus_;
     ColorScheme scheme_ = ColorScheme::light;
+    // A change signal is newer than any answer still on its way.
+    bool announced_ = false;
 };
 
 }  // namespace pellora::platform
