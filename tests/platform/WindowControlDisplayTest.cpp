@@ -9,8 +9,6 @@
 #include "support/TestContext.h"
 #include "support/Waiting.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
@@ -86,6 +84,8 @@ public:
                 process->waitForFinished();
             }
         }
+        // What it said at its start, not to be taken for what it says at the next one.
+        server_.readAllStandardOutput();
     }
 
     QString name() const { return QStringLiteral(":%1").arg(number_); }
