@@ -288,6 +288,22 @@ TEST_F(WindowControlDisplayTest, ProgramsOfThisSystemAreListedWithTheirOwnPids) 
     }
 }
 
+TEST_F(WindowControlDisplayTest, AProgramOfAnotherUserOwnsNoWindowHere) {
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "only root can start a program as another user";
+    }
+    XcbWindowControl control;
+    ASSERT_TRUE(control.available());
+    const QString name = uniqueName("nobody");
+    start(QStringLiteral("setpriv"),
+          {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+           QStringLiteral("--clear-groups"), QStringLiteral("xclock"), QStringLiteral("-name"),
+           name});
+    const auto window = waitForWindow(control, name);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->pid, 0);
+}
+
 // The way sandboxed applications run: in a pid namespace of their own, where the program is
 // pid 1 and says so in its window.
 TEST_F(WindowControlDisplayTest, AProgramInItsOwnPidNamespaceIsListedWithItsPidHere) {
