@@ -1,6 +1,8 @@
 #include "platform/linux/XcbWindowControl.h"
 
+#include "platform/Log.h"
 #include "platform/ServiceContext.h"
+#include "platform/linux/ProcessTable.h"
 
 #include <QSocketNotifier>
 
@@ -9,8 +11,11 @@
 #include <xcb/xcb_ewmh.h>
 #include <xcb/xcb_icccm.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace pellora::platform {
 
@@ -31,6 +36,50 @@ struct Freed {
     Reply* operator->() const { return reply; }
     explicit operator bool() const { return reply != nullptr; }
 };
+
+const Log& log() {
+    static const Log instance(QStringLiteral("com.ostrel.pellora"), QStringLiteral("windows"));
+    return instance;
+}
+
+QByteArray hostName() {
+    char name[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) {
+        return {};
+    }
+    return QByteArray(name);
+}
+
+// WM_CLIENT_MACHINE against this host's name; host names do not tell case apart.
+bool isHost(QByteArray machine, const QByteArray& host) {
+    while (machine.endsWith('\0')) {
+        machine.chop(1);
+    }
+    return !host.isEmpty() && machine.compare(host, Qt::CaseInsensitive) == 0;
+}
+
+// Init is nobody's window, and a process of another user is not ours to control.
+pid_t ownerOrUnknown(pid_t pid) {
+    return pid > 1 && ProcessTable::owner(pid) == ::getuid() ? pid : 0;
+}
+
+// The pid of the client that made the window, as the server knows it from its socket; nothing
+// when the server cannot tell (a client from another host, an extension too old).
+std::optional<pid_t> clientPid(xcb_connection_t* connection,
+                               xcb_res_query_client_ids_cookie_t cookie) {
+    Freed reply(xcb_res_query_client_ids_reply(connection, cookie, nullptr));
+    if (!reply) {
+        return std::nullopt;
+    }
+    for (xcb_res_client_id_value_iterator_t it = xcb_res_query_client_ids_ids_iterator(reply.reply);
+         it.rem > 0; xcb_res_client_id_value_next(&it)) {
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+            xcb_res_client_id_value_value_length(it.data) >= 1) {
+            return static_cast<pid_t>(*xcb_res_client_id_value_value(it.data));
+        }
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -62,38 +111,13 @@ struct XcbWindowControl::Connection {
 };
 
 XcbWindowControl::XcbWindowControl() : x_(std::make_unique<Connection>()) {
-    if (isWaylandSession() || qEnvironmentVariableIsEmpty("DISPLAY")) {
+    if (isWaylandSession()) {
         return;
     }
-    int screen = 0;
-    xcb_connection_t* connection = xcb_connect(nullptr, &screen);
-    if (!connection || xcb_connection_has_error(connection)) {
-        if (connection) {
-            xcb_disconnect(connection);
-        }
-        return;
+    display_ = qgetenv("DISPLAY");
+    if (!display_.isEmpty()) {
+        openConnection();
     }
-    x_->connection = connection;
-    x_->screen = screen;
-    xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(connection, &x_->ewmh);
-    x_->ewmhReady = xcb_ewmh_init_atoms_replies(&x_->ewmh, cookies, nullptr) != 0;
-    if (!x_->ewmhReady || screen >= x_->ewmh.nb_screens) {
-        x_.reset(new Connection);
-        return;
-    }
-    x_->root = x_->ewmh.screens[screen]->root;
-    x_->wmState = x_->intern("WM_STATE");
-    x_->wmChangeState = x_->intern("WM_CHANGE_STATE");
-    const xcb_query_extension_reply_t* res = xcb_get_extension_data(connection, &xcb_res_id);
-    x_->resources = res && res->present;
-
-    // Window-list changes arrive as property changes on the root window.
-    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(connection, x_->root, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(connection);
-    notifier_ =
-        new QSocketNotifier(xcb_get_file_descriptor(connection), QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &XcbWindowControl::readEvents);
 }
 
 XcbWindowControl::~XcbWindowControl() {
@@ -101,13 +125,84 @@ XcbWindowControl::~XcbWindowControl() {
     notifier_ = nullptr;
 }
 
-bool XcbWindowControl::connected() const {
-    return x_->connection && !xcb_connection_has_error(x_->connection);
+bool XcbWindowControl::openConnection() {
+    lastAttempt_ = std::chrono::steady_clock::now();
+    int screen = 0;
+    auto next = std::make_unique<Connection>();
+    next->connection = xcb_connect(display_.constData(), &screen);
+    if (!next->connection || xcb_connection_has_error(next->connection)) {
+        return false;
+    }
+    xcb_connection_t* connection = next->connection;
+    next->screen = screen;
+    xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(connection, &next->ewmh);
+    next->ewmhReady = xcb_ewmh_init_atoms_replies(&next->ewmh, cookies, nullptr) != 0;
+    if (!next->ewmhReady || screen >= next->ewmh.nb_screens) {
+        return false;
+    }
+    next->root = next->ewmh.screens[screen]->root;
+    next->wmState = next->intern("WM_STATE");
+    next->wmChangeState = next->intern("WM_CHANGE_STATE");
+    const xcb_query_extension_reply_t* res = xcb_get_extension_data(connection, &xcb_res_id);
+    next->resources = res && res->present;
+
+    // Window-list changes arrive as property changes on the root window.
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection, next->root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection);
+    if (xcb_connection_has_error(connection)) {
+        return false;
+    }
+    x_ = std::move(next);
+    notifier_ =
+        new QSocketNotifier(xcb_get_file_descriptor(connection), QSocketNotifier::Read, this);
+    QObject::connect(notifier_, &QSocketNotifier::activated, this, &XcbWindowControl::readEvents);
+    return true;
+}
+
+// A broken connection's socket reads as ready for ever: the notifier goes before anything else,
+// or the event loop spins on it.
+void XcbWindowControl::dropConnection() {
+    if (notifier_) {
+        notifier_->setEnabled(false);
+        notifier_->deleteLater();
+        notifier_ = nullptr;
+    }
+    x_ = std::make_unique<Connection>();
+    lastAttempt_ = std::chrono::steady_clock::now();
+    log().warning(QStringLiteral("Lost the connection to the X server at %1: window control is "
+                                 "unavailable until it answers again")
+                      .arg(QString::fromLocal8Bit(display_)));
+}
+
+// Connects again on demand, never more often than reconnectInterval, so that a display that is
+// gone costs one failed connect now and then instead of a busy loop.
+bool XcbWindowControl::ensureConnection() {
+    if (display_.isEmpty() || isWaylandSession()) {
+        return false;
+    }
+    if (x_->connection) {
+        if (!xcb_connection_has_error(x_->connection)) {
+            return true;
+        }
+        dropConnection();
+    }
+    if (lastAttempt_ && std::chrono::steady_clock::now() - *lastAttempt_ < reconnectInterval) {
+        return false;
+    }
+    if (!openConnection()) {
+        return false;
+    }
+    log().info(QStringLiteral("Connected to the X server at %1 again")
+                   .arg(QString::fromLocal8Bit(display_)));
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT windowsChanged(); }, Qt::QueuedConnection);
+    return true;
 }
 
 void XcbWindowControl::readEvents() {
     drainQueued_ = false;
-    if (!connected()) {
+    if (!x_->connection) {
         return;
     }
     bool listChanged = false;
@@ -119,6 +214,10 @@ void XcbWindowControl::readEvents() {
             }
         }
         std::free(event);
+    }
+    if (xcb_connection_has_error(x_->connection)) {
+        dropConnection();
+        return;
     }
     if (listChanged) {
         Q_EMIT windowsChanged();
@@ -152,7 +251,7 @@ bool XcbWindowControl::hasEwmhWindowManager() {
 }
 
 bool XcbWindowControl::available() {
-    return connected() && !isWaylandSession() && hasEwmhWindowManager();
+    return ensureConnection() && hasEwmhWindowManager();
 }
 
 std::vector<XcbWindowControl::Window> XcbWindowControl::clientList() {
@@ -168,50 +267,58 @@ std::vector<XcbWindowControl::Window> XcbWindowControl::clientList() {
     return result;
 }
 
-pid_t XcbWindowControl::pidFromResources(Window window) {
-    if (!x_->resources) {
-        return 0;
-    }
-    xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    Freed reply(xcb_res_query_client_ids_reply(
-        x_->connection, xcb_res_query_client_ids(x_->connection, 1, &spec), nullptr));
-    if (!reply) {
-        return 0;
-    }
-    for (xcb_res_client_id_value_iterator_t it = xcb_res_query_client_ids_ids_iterator(reply.reply);
-         it.rem > 0; xcb_res_client_id_value_next(&it)) {
-        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
-            xcb_res_client_id_value_value_length(it.data) >= 1) {
-            return static_cast<pid_t>(*xcb_res_client_id_value_value(it.data));
-        }
-    }
-    return 0;
-}
-
 std::vector<WindowControl::WindowInfo> XcbWindowControl::windows() {
     if (!available()) {
         return {};
     }
     const std::vector<Window> list = clientList();
+    // Every request goes out before the first reply is read: one round trip for the whole list.
     struct Pending {
-        xcb_get_property_cookie_t pid, wmClass, netState, wmState;
+        xcb_res_query_client_ids_cookie_t clientIds;
+        xcb_get_property_cookie_t pid, machine, wmClass, netState, wmState;
     };
     std::vector<Pending> pending;
     pending.reserve(list.size());
     for (Window window : list) {
-        pending.push_back(
-            {xcb_ewmh_get_wm_pid(&x_->ewmh, window), xcb_icccm_get_wm_class(x_->connection, window),
-             xcb_ewmh_get_wm_state(&x_->ewmh, window),
-             xcb_get_property(x_->connection, 0, window, x_->wmState, x_->wmState, 0, 2)});
+        Pending requests{};
+        if (x_->resources) {
+            const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+            requests.clientIds = xcb_res_query_client_ids(x_->connection, 1, &spec);
+        }
+        requests.pid = xcb_ewmh_get_wm_pid(&x_->ewmh, window);
+        requests.machine = xcb_icccm_get_wm_client_machine(x_->connection, window);
+        requests.wmClass = xcb_icccm_get_wm_class(x_->connection, window);
+        requests.netState = xcb_ewmh_get_wm_state(&x_->ewmh, window);
+        requests.wmState =
+            xcb_get_property(x_->connection, 0, window, x_->wmState, x_->wmState, 0, 2);
+        pending.push_back(requests);
     }
+    const QByteArray host = hostName();
     std::vector<WindowInfo> result;
     result.reserve(list.size());
     for (size_t i = 0; i < list.size(); ++i) {
         WindowInfo info;
         info.window = list[i];
-        uint32_t pid = 0;
-        if (xcb_ewmh_get_wm_pid_reply(&x_->ewmh, pending[i].pid, &pid, nullptr)) {
-            info.pid = static_cast<pid_t>(pid);
+        std::optional<pid_t> serverPid;
+        if (x_->resources) {
+            serverPid = clientPid(x_->connection, pending[i].clientIds);
+        }
+        uint32_t claimedPid = 0;
+        const bool claimed =
+            xcb_ewmh_get_wm_pid_reply(&x_->ewmh, pending[i].pid, &claimedPid, nullptr) != 0;
+        bool local = false;
+        xcb_icccm_get_text_property_reply_t machine;
+        if (xcb_icccm_get_wm_client_machine_reply(x_->connection, pending[i].machine, &machine,
+                                                  nullptr)) {
+            local = isHost(QByteArray(machine.name, static_cast<int>(machine.name_len)), host);
+            xcb_icccm_get_text_property_reply_wipe(&machine);
+        }
+        // A window's own word is all there is for a client the server cannot name (another
+        // host, or a server without X-Resource); from another host its pid means nothing here.
+        if (serverPid) {
+            info.pid = ownerOrUnknown(*serverPid);
+        } else if (claimed && local) {
+            info.pid = ownerOrUnknown(static_cast<pid_t>(claimedPid));
         }
         xcb_icccm_get_wm_class_reply_t wmClass;
         if (xcb_icccm_get_wm_class_reply(x_->connection, pending[i].wmClass, &wmClass, nullptr)) {
@@ -236,11 +343,6 @@ std::vector<WindowControl::WindowInfo> XcbWindowControl::windows() {
             }
         }
         result.push_back(std::move(info));
-    }
-    for (WindowInfo& info : result) {
-        if (info.pid == 0) {
-            info.pid = pidFromResources(info.window);
-        }
     }
     readEventsLater();
     return result;

@@ -2,18 +2,31 @@
 
 #include "platform/WindowControl.h"
 
+#include <QByteArray>
+
+#include <chrono>
 #include <memory>
+#include <optional>
 
 class QSocketNotifier;
 
 namespace pellora::platform {
 
-// Window control over the X server named by $DISPLAY, through a connection of its own, with the
-// EWMH and ICCCM requests a pager would send. Under Wayland it stays unavailable, even when
-// XWayland would answer: it could reach only a part of the windows.
+// Window control over the X server named by $DISPLAY when it is built, through a connection of
+// its own, with the EWMH and ICCCM requests a pager would send. Under Wayland it stays
+// unavailable, even when XWayland would answer: it could reach only a part of the windows.
+//
+// A window's owner is the client pid the X server knows (X-Resource); what the window says of
+// itself (_NET_WM_PID) counts only when the server cannot tell and the window says it runs on
+// this host. Pid 1 and processes of other users are never an owner.
+//
+// When the connection breaks it becomes unavailable and tries again, on a later call, at most
+// once every `reconnectInterval`; a new connection emits windowsChanged().
 class XcbWindowControl : public WindowControl {
     Q_OBJECT
 public:
+    static constexpr std::chrono::seconds reconnectInterval{3};
+
     XcbWindowControl();
     ~XcbWindowControl() override;
 
@@ -31,15 +44,18 @@ public:
 private:
     struct Connection;
 
-    bool connected() const;
+    bool openConnection();
+    bool ensureConnection();
+    void dropConnection();
     bool hasEwmhWindowManager();
     std::vector<Window> clientList();
-    pid_t pidFromResources(Window window);
     void readEvents();
     void readEventsLater();
 
+    QByteArray display_;  // empty: no X display to reach
     std::unique_ptr<Connection> x_;
     QSocketNotifier* notifier_ = nullptr;
+    std::optional<std::chrono::steady_clock::time_point> lastAttempt_;
     bool drainQueued_ = false;
 };
 
