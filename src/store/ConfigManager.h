@@ -84,9 +84,10 @@ Q_SIGNALS:
 
 private:
     void load();
-    // Moves a groups file that exists but cannot be read aside, so the rewrite
-    // that follows start-up does not destroy it.
-    void moveAsideUnreadableFile() const;
+    // The groups in the file; nothing when it is missing or cannot be read. One
+    // that exists but cannot be read is moved aside, so the rewrite that
+    // follows start-up does not destroy it.
+    std::optional<QList<AppGroup>> readGroupsFile() const;
 
     void assignGroups(QList<AppGroup> groups);
     void assignShortcuts(Shortcuts shortcuts);

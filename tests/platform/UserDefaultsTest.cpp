@@ -158,6 +158,7 @@ TEST_F(UserDefaultsTest, registeredValuesAreNeverStoredAndBelongToOneObject) {
     suite->registerDefaults({{"popupShowsMostUsed", true}});
     suite->set("panelTheme", "dark");
 
+    ASSERT_TRUE(center->synchronize());
     const auto stored = storage->load("com.pellora.shared");
     EXPECT_EQ(stored->count("popupShowsMostUsed"), 0u);
     EXPECT_EQ(stored->count("panelTheme"), 1u);
@@ -317,6 +318,7 @@ TEST_F(UserDefaultsStorageTest, theStandardDomainIsNamedAfterTheBundleIdentifier
         Bundle("/x/Agent.app", Dictionary{{"CFBundleIdentifier", "com.pellora.agent.work"}})));
     EXPECT_EQ(UserDefaults::standard().domain(), QStringLiteral("com.pellora.agent.work"));
     UserDefaults::standard().set("didPromptAccessibility", true);
+    ASSERT_TRUE(UserDefaults::standard().synchronize());
     ASSERT_TRUE(storedFile("com.pellora.agent.work"));
     EXPECT_TRUE(storedFile("com.pellora.agent.work")->value("didPromptAccessibility"));
 }
@@ -339,6 +341,7 @@ TEST_F(UserDefaultsStorageTest, eachDomainIsOnePrivateXmlFile) {
     ASSERT_TRUE(suite);
     suite->set("panelTheme", "dark");
     suite->set("popupColumns", 5);
+    ASSERT_TRUE(suite->synchronize());
 
     EXPECT_EQ(modeOf(home.configHome() + QStringLiteral("/Pellora")), 0700);
     EXPECT_EQ(modeOf(preferences()), 0700);
@@ -356,6 +359,7 @@ TEST_F(UserDefaultsStorageTest, anExistingWiderFileIsReplacedByAPrivateOne) {
     QFile::setPermissions(fileOf("com.pellora.shared"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
     UserDefaults::suite("com.pellora.shared")->set("b", 2);
+    ASSERT_TRUE(UserDefaults::suite("com.pellora.shared")->synchronize());
     EXPECT_EQ(modeOf(fileOf("com.pellora.shared")), 0600);
     EXPECT_TRUE(*storedFile("com.pellora.shared") == PropertyList(Dictionary{{"a", 1}, {"b", 2}}));
 }
@@ -363,6 +367,7 @@ TEST_F(UserDefaultsStorageTest, anExistingWiderFileIsReplacedByAPrivateOne) {
 TEST_F(UserDefaultsStorageTest, withoutXdgConfigHomeTheFolderIsUnderDotConfig) {
     qunsetenv("XDG_CONFIG_HOME");
     UserDefaults::standard().set("k", "v");
+    ASSERT_TRUE(UserDefaults::standard().synchronize());
     EXPECT_TRUE(QFile::exists(
         home.home() + QStringLiteral("/.config/Pellora/Preferences/pellora.unbundled.plist")));
 }
@@ -372,15 +377,18 @@ TEST_F(UserDefaultsStorageTest, registeredValuesNeverReachTheFile) {
     defaults.registerDefaults({{"glassyStyle", true}});
     defaults.set("panelTheme", "light");
     EXPECT_TRUE(defaults.boolean("glassyStyle"));
+    ASSERT_TRUE(defaults.synchronize());
     EXPECT_EQ(storedFile("pellora.unbundled")->value("glassyStyle"), nullptr);
 }
 
 TEST_F(UserDefaultsStorageTest, aValueXmlCannotCarryIsNotStoredAndTheRestStays) {
     UserDefaults& defaults = UserDefaults::standard();
     defaults.set("panelTheme", "light");
+    ASSERT_TRUE(defaults.synchronize());
     const QByteArray before = contentsOf(fileOf("pellora.unbundled"));
     defaults.set("panelTheme", QStringLiteral("bad\x01text"));
     defaults.set("other", Dictionary{{QStringLiteral("key\x02"), 1}});
+    EXPECT_TRUE(defaults.synchronize());
     EXPECT_EQ(contentsOf(fileOf("pellora.unbundled")), before);
     EXPECT_EQ(defaults.string("panelTheme"), QStringLiteral("light"));
     EXPECT_FALSE(defaults.object("other"));
@@ -431,6 +439,7 @@ TEST_P(UserDefaultsUnreadableFile, readsAsEmptyAndIsMovedAsideBeforeAWrite) {
     EXPECT_TRUE(asideFiles("com.pellora.shared").isEmpty());
 
     suite->set("panelTheme", "dark");
+    ASSERT_TRUE(suite->synchronize());
     const QStringList aside = asideFiles("com.pellora.shared");
     ASSERT_EQ(aside.size(), 1);
     const QString asidePath = preferences() + QLatin1Char('/') + aside.at(0);
@@ -442,6 +451,7 @@ TEST_P(UserDefaultsUnreadableFile, readsAsEmptyAndIsMovedAsideBeforeAWrite) {
 
     // The next write finds a readable file and moves nothing more.
     suite->set("popupColumns", 3);
+    ASSERT_TRUE(suite->synchronize());
     EXPECT_EQ(asideFiles("com.pellora.shared").size(), 1);
 }
 
@@ -574,6 +584,7 @@ TEST_F(UserDefaultsStorageTest, aReadAfterAnotherProcessWroteSeesItsValue) {
     EXPECT_EQ(suite->integer("popupColumns"), 3);
     // This process's next write keeps the child's value.
     suite->set("popupColumns", 4);
+    ASSERT_TRUE(suite->synchronize());
     EXPECT_TRUE(*storedFile("com.pellora.shared") ==
                 PropertyList(Dictionary{{"popupColumns", 4}, {"popupMaxRows", "child-1"}}));
 }
