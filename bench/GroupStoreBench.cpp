@@ -92,9 +92,10 @@ void loadStore(benchmark::State& state) {
     auto& iconCache = services.get<GroupIconCache>();
     auto& refresher = services.get<AppShortcutsRefresher>();
     auto& reader = services.get<platform::ApplicationReader>();
+    auto& dispatch = services.get<platform::Dispatch>();
     for (auto _ : state) {
-        auto store =
-            std::make_unique<ConfigManager>(locations, defaults, iconCache, refresher, reader);
+        auto store = std::make_unique<ConfigManager>(locations, defaults, iconCache, refresher,
+                                                     reader, dispatch);
         benchmark::DoNotOptimize(store->groups().size());
         state.PauseTiming();
         store.reset();
@@ -129,7 +130,11 @@ void reorderOneApp(benchmark::State& state) {
         // To the end and back again.
         store.reorderApp(moved, forward ? last : second, id);
         forward = !forward;
+        // The later turns the mutation scheduled (its change notices, which start the
+        // background writes) are part of the main thread's work.
+        QCoreApplication::processEvents();
     }
+    services.get<platform::UserDefaultsCenter>().synchronize();
 }
 BENCHMARK(reorderOneApp)->Unit(benchmark::kMillisecond);
 

@@ -2,9 +2,11 @@
 
 #include "platform/ApplicationReader.h"
 #include "platform/AtomicFile.h"
+#include "platform/BackgroundWriter.h"
 #include "platform/Bundle.h"
 #include "platform/DataFile.h"
 #include "platform/DecimalInteger.h"
+#include "platform/Dispatch.h"
 #include "platform/FileLocations.h"
 #include "platform/Log.h"
 #include "platform/ServiceContext.h"
@@ -13,6 +15,7 @@
 #include "store/GroupIconCache.h"
 #include "store/UuidText.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -72,12 +75,17 @@ QByteArray encodeShortcuts(const ConfigManager::Shortcuts& shortcuts) {
 ConfigManager::ConfigManager(const platform::FileLocations& locations,
                              platform::UserDefaults& defaults, GroupIconCache& iconCache,
                              AppShortcutsRefresher& shortcutsRefresher,
-                             const platform::ApplicationReader& applicationReader, QObject* parent)
+                             const platform::ApplicationReader& applicationReader,
+                             platform::Dispatch& dispatch, QObject* parent)
     : QObject(parent),
       applicationReader_(applicationReader),
       defaults_(defaults),
       iconCache_(iconCache),
-      shortcutsRefresher_(shortcutsRefresher) {
+      shortcutsRefresher_(shortcutsRefresher),
+      groupsWriter_(std::make_unique<platform::BackgroundWriter>(dispatch)) {
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { synchronize(); });
+    }
     const QString folder = locations.applicationSupportDirectory() + QStringLiteral("/Pellora");
     QDir().mkpath(folder);
     // What writers killed in earlier runs left behind.
@@ -86,7 +94,9 @@ ConfigManager::ConfigManager(const platform::FileLocations& locations,
     load();
 }
 
-ConfigManager::~ConfigManager() = default;
+ConfigManager::~ConfigManager() {
+    synchronize();
+}
 
 ConfigManager& ConfigManager::shared() {
     return ServiceContext::current().get<ConfigManager>();
@@ -96,7 +106,8 @@ std::unique_ptr<ConfigManager> ConfigManager::create(ServiceContext& context) {
     return std::make_unique<ConfigManager>(
         context.get<platform::FileLocations>(),
         context.get<platform::UserDefaultsCenter>().standard(), context.get<GroupIconCache>(),
-        context.get<AppShortcutsRefresher>(), context.get<platform::ApplicationReader>());
+        context.get<AppShortcutsRefresher>(), context.get<platform::ApplicationReader>(),
+        context.get<platform::Dispatch>());
 }
 
 QList<AppGroup> ConfigManager::defaultGroups() {
@@ -208,14 +219,24 @@ void ConfigManager::runGroupsChangedChain() {
 }
 
 void ConfigManager::saveGroups() {
-    const QByteArray bytes = AppGroup::encodeList(groups_);
-    QString error;
-    if (!platform::AtomicFile::write(groupsFile_, bytes, 0600, &error)) {
-        log().warning(QStringLiteral("The groups file was not written: %1").arg(error));
-    }
-    QFile::setPermissions(groupsFile_, QFile::ReadOwner | QFile::WriteOwner);
-    // The mirror takes the list even when the file could not be written.
-    defaults_.set(groupsMirrorKey, platform::PropertyList(bytes));
+    // The list is shared with the write, not copied; the defaults take values from any thread.
+    groupsWriter_->schedule([groups = groups_, file = groupsFile_, &defaults = defaults_] {
+        const QByteArray bytes = AppGroup::encodeList(groups);
+        QString error;
+        const bool written = platform::AtomicFile::write(file, bytes, 0600, &error);
+        if (!written) {
+            log().warning(QStringLiteral("The groups file was not written: %1").arg(error));
+        }
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        // The mirror takes the list even when the file could not be written.
+        defaults.set(groupsMirrorKey, platform::PropertyList(bytes));
+        return written;
+    });
+}
+
+bool ConfigManager::synchronize() {
+    const bool written = groupsWriter_->flush();
+    return defaults_.synchronize() && written;
 }
 
 void ConfigManager::pruneShortcuts() {

@@ -168,6 +168,7 @@ TEST_F(ConfigManagerTest, FirstStartTakesTheBuiltInGroupsAndWritesEverything) {
     EXPECT_FALSE(groups[0].id.isNull());
     EXPECT_NE(ConfigManager::defaultGroups()[0].id, ConfigManager::defaultGroups()[0].id);
 
+    ASSERT_TRUE(manager.synchronize());
     const auto file = readGroupsFile();
     ASSERT_TRUE(file);
     EXPECT_EQ(AppGroup::decodeList(*file), groups);
@@ -214,7 +215,7 @@ TEST_F(ConfigManagerTest, StartUpSources) {
         if (c.mirror) {
             defaults().set(QStringLiteral("pellora_groups"), PropertyList(*c.mirror));
         }
-        ConfigManager manager(*locations, defaults(), iconCache(), *refresher, *reader);
+        ConfigManager manager(*locations, defaults(), iconCache(), *refresher, *reader, *dispatch);
 
         QList<AppGroup> expected;
         switch (c.expect) {
@@ -233,6 +234,7 @@ TEST_F(ConfigManagerTest, StartUpSources) {
         }
         EXPECT_EQ(manager.groups(), expected);
         // The file and the mirror are always rewritten from what was taken.
+        ASSERT_TRUE(manager.synchronize());
         EXPECT_EQ(AppGroup::decodeList(readGroupsFile().value_or("")), expected);
         EXPECT_EQ(mirror(), expected);
         EXPECT_EQ(modeOf(groupsFile()), 0600u);
@@ -256,6 +258,7 @@ TEST_F(ConfigManagerTest, AGroupsFileThatIsAFolderIsMovedAsideAndReplaced) {
                    PropertyList(AppGroup::encodeList({mirrored})));
 
     EXPECT_EQ(store().groups(), QList<AppGroup>{mirrored});
+    ASSERT_TRUE(store().synchronize());
     EXPECT_TRUE(QFileInfo(groupsFile()).isFile());
     const QStringList aside = asideFiles();
     ASSERT_EQ(aside.size(), 1);
@@ -308,7 +311,7 @@ TEST_F(ConfigManagerTest, StoredShortcutTablesAtStartUp) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         storeShortcutTable(c.stored);
-        ConfigManager manager(*locations, defaults(), iconCache(), *refresher, *reader);
+        ConfigManager manager(*locations, defaults(), iconCache(), *refresher, *reader, *dispatch);
         EXPECT_EQ(manager.groupShortcuts(), c.expected);
         // The stored table matches the one in memory, written with upper-case identifiers.
         QJsonObject expectedTable;
@@ -334,7 +337,7 @@ TEST_F(ConfigManagerTest, ShortcutActionsAreRefreshedOutsideAgentsOnly) {
         SCOPED_TRACE(c.what);
         setBundleIdentifier(c.identifier);
         CountingRefresher counting;
-        ConfigManager manager(*locations, defaults(), iconCache(), counting, *reader);
+        ConfigManager manager(*locations, defaults(), iconCache(), counting, *reader, *dispatch);
         EXPECT_EQ(counting.calls, c.refreshesAtStart);
         manager.setGroups({});
         EXPECT_EQ(counting.calls, c.refreshesAtStart * 3 / 2);
@@ -357,6 +360,7 @@ TEST_F(ConfigManagerTest, EveryAssignmentSavesPrunesEmptiesTheIconCacheAndRefres
 
     EXPECT_EQ(groupsSpy.count(), 1);
     EXPECT_EQ(manager.groups(), groups);
+    ASSERT_TRUE(manager.synchronize());
     EXPECT_EQ(AppGroup::decodeList(readGroupsFile().value_or("")), groups);
     EXPECT_EQ(mirror(), groups);
     EXPECT_EQ(manager.groupShortcuts(), (ConfigManager::Shortcuts{{1, groups[0].id}}));
@@ -369,6 +373,7 @@ TEST_F(ConfigManagerTest, EveryAssignmentSavesPrunesEmptiesTheIconCacheAndRefres
     manager.setGroups({});
     EXPECT_TRUE(manager.groupShortcuts().isEmpty());
     EXPECT_EQ(storedShortcutTable(), QJsonObject());
+    ASSERT_TRUE(manager.synchronize());
     EXPECT_EQ(readGroupsFile(), QByteArray("[]"));
 }
 
@@ -381,6 +386,7 @@ TEST_F(ConfigManagerTest, AFailedFileWriteLeavesTheFileAndStillMirrors) {
 
     manager.setGroups(groups);
 
+    EXPECT_FALSE(manager.synchronize());
     EXPECT_TRUE(QFileInfo(groupsFile()).isDir());
     EXPECT_EQ(mirror(), groups);
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
@@ -399,7 +405,7 @@ TEST_F(ConfigManagerTest, AddGroupBindsTheLowestFreeDigit) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ConfigManager manager(*locations, defaults(), iconCache(), *refresher, *reader);
+        ConfigManager manager(*locations, defaults(), iconCache(), *refresher, *reader, *dispatch);
         const QUuid holder = manager.groups().first().id;
         ConfigManager::Shortcuts shortcuts;
         for (std::int64_t digit : c.bound) {
@@ -483,6 +489,7 @@ TEST_F(ConfigManagerTest, AddAppsReadsNamesAndKeepsEachIdentifierOnce) {
         SCOPED_TRACE(c.what);
         manager.setGroups({target});
         QSignalSpy changes(&manager, &ConfigManager::groupsChanged);
+        ASSERT_TRUE(manager.synchronize());
         const QByteArray before = readGroupsFile().value_or("");
 
         EXPECT_EQ(manager.addApps(c.urls, target.id), c.added);
@@ -490,6 +497,7 @@ TEST_F(ConfigManagerTest, AddAppsReadsNamesAndKeepsEachIdentifierOnce) {
         EXPECT_EQ(manager.groups().first().apps, target.apps + c.appended);
         EXPECT_EQ(changes.count(), c.added > 0 ? 1 : 0);
         if (c.added == 0) {
+            ASSERT_TRUE(manager.synchronize());
             EXPECT_EQ(readGroupsFile().value_or(""), before);
         }
     }
@@ -624,6 +632,7 @@ TEST_F(ConfigManagerTest, ChangesAskedForByObserversLandAfterTheChain) {
 
     EXPECT_EQ(seen, (std::vector<QStringList>{{"a", "b", "c"}, {"b", "c"}}));
     EXPECT_EQ(bundleIDs(manager.groups().first()), (QStringList{"b", "c"}));
+    ASSERT_TRUE(manager.synchronize());
     EXPECT_EQ(bundleIDs(AppGroup::decodeList(readGroupsFile().value_or("")).value().first()),
               (QStringList{"b", "c"}));
 }
