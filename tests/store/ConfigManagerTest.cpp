@@ -6,6 +6,7 @@
 #include "fakes/MemoryDefaultsStorage.h"
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
+#include "platform/linux/PropertyListDefaultsStorage.h"
 #include "store/AppShortcutsRefresher.h"
 #include "store/GroupIconCache.h"
 #include "store/UuidText.h"
@@ -17,11 +18,15 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <random>
 
 namespace pellora {
 namespace {
@@ -264,6 +269,138 @@ TEST_F(ConfigManagerTest, AGroupsFileThatIsAFolderIsMovedAsideAndReplaced) {
     ASSERT_EQ(aside.size(), 1);
     EXPECT_TRUE(
         QFileInfo::exists(folder() + QLatin1Char('/') + aside.first() + QStringLiteral("/inside")));
+}
+
+TEST_F(ConfigManagerTest, AGroupsFileThatIsNoRegularFileIsMovedAsideAtOnce) {
+    const QString target = home.root() + QStringLiteral("/elsewhere.json");
+    const QByteArray elsewhere = AppGroup::encodeList({group("Elsewhere")});
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        mode_t type;
+    } cases[] = {
+        // Nothing writes to the pipe: a blocking open or read would hang start-up here.
+        {"a named pipe",
+         [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(groupsFile()).constData(), 0600), 0); },
+         S_IFIFO},
+        // Never read or written through.
+        {"a symbolic link", [&] { ASSERT_TRUE(QFile::link(target, groupsFile())); }, S_IFLNK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder()).removeRecursively();
+        QDir().mkpath(folder());
+        QFile::remove(target);
+        {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(elsewhere);
+        }
+        c.make();
+        const AppGroup mirrored = group("Mirrored");
+        defaults().set(QStringLiteral("pellora_groups"),
+                       PropertyList(AppGroup::encodeList({mirrored})));
+
+        ConfigManager manager(*locations, defaults(), iconCache(), *refresher, *reader, *dispatch);
+        EXPECT_EQ(manager.groups(), QList<AppGroup>{mirrored});
+        ASSERT_TRUE(manager.synchronize());
+        EXPECT_TRUE(QFileInfo(groupsFile()).isFile());
+        EXPECT_FALSE(QFileInfo(groupsFile()).isSymLink());
+        EXPECT_EQ(AppGroup::decodeList(readGroupsFile().value_or("")), QList<AppGroup>{mirrored});
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), elsewhere);
+        const QStringList aside = asideFiles();
+        ASSERT_EQ(aside.size(), 1);
+        struct stat info;
+        ASSERT_EQ(
+            ::lstat(QFile::encodeName(folder() + QLatin1Char('/') + aside.first()).constData(),
+                    &info),
+            0);
+        EXPECT_EQ(info.st_mode & S_IFMT, c.type);
+    }
+}
+
+TEST_F(ConfigManagerTest, StoresStartingTogetherOverAnUnreadableFileNeverSetAGoodOneAside) {
+    const QByteArray damaged = R"([{"name": "cut off)";
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        QDir(folder()).removeRecursively();
+        writeGroupsFile(damaged);
+        QProcess stores[2];
+        for (QProcess& store : stores) {
+            store.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            store.start(QStringLiteral(PELLORA_TEST_PROGRAMS_DIR "/group-store"), {"start"});
+        }
+        for (QProcess& store : stores) {
+            // A bound for a child that hangs, not a measure of speed.
+            ASSERT_TRUE(store.waitForFinished(120000));
+            ASSERT_EQ(store.exitCode(), 0);
+        }
+        ASSERT_TRUE(AppGroup::decodeList(readGroupsFile().value_or("")));
+        int damagedCopies = 0;
+        for (const QString& name : asideFiles()) {
+            QFile kept(folder() + QLatin1Char('/') + name);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            const QByteArray bytes = kept.readAll();
+            if (bytes == damaged) {
+                ++damagedCopies;
+            } else {
+                EXPECT_FALSE(AppGroup::decodeList(bytes)) << "a good groups file was set aside";
+            }
+        }
+        EXPECT_EQ(damagedCopies, 1);
+    }
+}
+
+TEST_F(ConfigManagerTest, SavesKilledAtRandomMomentsLeaveWholeFilesAndNoTemporaryCopies) {
+    const QString preferences = home.configHome() + QStringLiteral("/Pellora/Preferences");
+    const QString preferencesFile = preferences + QStringLiteral("/pellora.unbundled.plist");
+    auto temporaryFiles = [](const QString& inFolder) {
+        return QDir(inFolder).entryList({QStringLiteral(".*.tmp-*")},
+                                        QDir::Files | QDir::Hidden | QDir::System);
+    };
+    std::mt19937 random(std::random_device{}());
+    int leftBehind = 0;
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        QProcess saver;
+        saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        saver.start(QStringLiteral(PELLORA_TEST_PROGRAMS_DIR "/group-store"), {"save", "300"});
+        // A bound for a child that hangs, not a measure of speed.
+        ASSERT_TRUE(saver.waitForReadyRead(120000));
+        // The killed writer's copies went when this one started; only its own may be there.
+        const QString own = QStringLiteral(".tmp-%1-").arg(saver.processId());
+        for (const QString& inFolder : {folder(), preferences}) {
+            for (const QString& name : temporaryFiles(inFolder)) {
+                EXPECT_TRUE(name.contains(own)) << name.toStdString();
+            }
+        }
+        QThread::msleep(random() % 80);
+        saver.kill();
+        ASSERT_TRUE(saver.waitForFinished(120000));
+
+        // The old version or the new one, never a part.
+        if (const std::optional<QByteArray> file = readGroupsFile()) {
+            EXPECT_TRUE(AppGroup::decodeList(*file));
+        }
+        if (QFile::exists(preferencesFile)) {
+            const std::optional<PropertyList> stored = PropertyList::readFile(preferencesFile);
+            ASSERT_TRUE(stored);
+            if (const PropertyList* mirrored = stored->value(QStringLiteral("pellora_groups"))) {
+                EXPECT_TRUE(AppGroup::decodeList(mirrored->toData().value_or("")));
+            }
+        }
+        leftBehind += temporaryFiles(folder()).size() + temporaryFiles(preferences).size();
+    }
+    EXPECT_GT(leftBehind, 0) << "no kill came during a save";
+
+    // The next start of the store and of the defaults storage removes what was left.
+    store();
+    platform::PropertyListDefaultsStorage storage(preferences);
+    ASSERT_TRUE(storage.open(QStringLiteral("pellora.unbundled")));
+    EXPECT_EQ(temporaryFiles(folder()), QStringList());
+    EXPECT_EQ(temporaryFiles(preferences), QStringList());
 }
 
 TEST_F(ConfigManagerTest, StoredShortcutTablesAtStartUp) {

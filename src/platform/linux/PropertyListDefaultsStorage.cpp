@@ -93,11 +93,22 @@ QString PropertyListDefaultsStorage::filePath(const QString& domain) const {
     return folder_ + QLatin1Char('/') + domain + QStringLiteral(".plist");
 }
 
+void PropertyListDefaultsStorage::removeAbandonedFilesOnce() {
+    std::call_once(cleaned_, [this] {
+        if (const int removed = AtomicFile::removeAbandonedTemporaryFiles(folder_)) {
+            storageLog().info(QStringLiteral("Removed %1 temporary files that writers killed "
+                                             "meanwhile left in %2")
+                                  .arg(removed)
+                                  .arg(folder_));
+        }
+    });
+}
+
 bool PropertyListDefaultsStorage::makeFolder() {
     const QByteArray path = QFile::encodeName(folder_);
     struct stat info;
     if (::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::call_once(cleaned_, [this] { AtomicFile::removeAbandonedTemporaryFiles(folder_); });
+        removeAbandonedFilesOnce();
         return true;
     }
     // Each missing folder on the way is made private to the user.
@@ -205,6 +216,7 @@ std::shared_ptr<const PropertyList::Dictionary> PropertyListDefaultsStorage::loa
     if (!UserDefaultsCenter::isUsableDomainName(domain)) {
         return emptyValues();
     }
+    removeAbandonedFilesOnce();
     return current(domain).values;
 }
 

@@ -63,6 +63,8 @@ private:
     Snapshot readFile(const QString& domain, const QString& path, std::uint64_t generation);
     std::uint64_t generation(const QString& domain) const;
     bool makeFolder();
+    // At the first use of the folder.
+    void removeAbandonedFilesOnce();
 
     const QString folder_;
     std::shared_mutex mutex_;
