@@ -1,5 +1,11 @@
 // The group store with a large groups file: 1,000 groups of 20 applications each, on the real
 // platform forms in a temporary home.
+//
+// One mutation (reorderOneApp), release build, shared machine under load (medians, wall time):
+//   all writes on the main thread (file, then the mirror written to the defaults file at once):
+//     main thread 23.4 ms (the mirror's write alone 15.2 ms), so also 23.4 ms until on disk
+//   encoding, the groups file and the defaults written off the main thread:
+//     main thread 0.15 ms; until the file and the mirror are on disk 25 ms
 
 #include "platform/ApplicationReader.h"
 #include "platform/AtomicFile.h"
