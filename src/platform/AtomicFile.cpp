@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <mutex>
 #include <random>
@@ -108,7 +109,9 @@ std::optional<std::uint64_t> AtomicFile::processStartTime(pid_t pid) {
 
 int AtomicFile::removeAbandonedTemporaryFiles(const QString& folder) {
     static const QRegularExpression pattern(
-        QStringLiteral("^\\..+\\.tmp-([0-9]{1,10})-([0-9]{1,20})-[0-9a-f]{16}$"));
+        QStringLiteral("^\\..+\\.tmp-(?:([0-9]{1,10})-([0-9]{1,20})-)?[0-9a-f]{16}$"));
+    // Earlier versions named no writer: theirs go once nobody can still be filling them.
+    constexpr std::int64_t kUnnamedWriterSeconds = 60 * 60;
     const int dirFd = ::open(QFile::encodeName(folder).constData(),
                              O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
     if (dirFd < 0) {
@@ -119,23 +122,28 @@ int AtomicFile::removeAbandonedTemporaryFiles(const QString& folder) {
         ::close(dirFd);
         return 0;
     }
+    const std::int64_t now = ::time(nullptr);
     int removed = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const QRegularExpressionMatch match = pattern.match(QFile::decodeName(entry->d_name));
-        if (!match.hasMatch()) {
+        struct stat info;
+        if (!match.hasMatch() || ::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode)) {
             continue;
         }
-        bool pidOk = false;
-        bool startOk = false;
-        const qint64 pid = match.captured(1).toLongLong(&pidOk);
-        const std::uint64_t start = match.captured(2).toULongLong(&startOk);
-        if (pidOk && startOk && pid > 0 && pid <= std::numeric_limits<pid_t>::max() &&
-            processStartTime(pid_t(pid)) == start) {
-            continue;  // its writer still runs
+        if (match.hasCaptured(1)) {
+            bool pidOk = false;
+            bool startOk = false;
+            const qint64 pid = match.captured(1).toLongLong(&pidOk);
+            const std::uint64_t start = match.captured(2).toULongLong(&startOk);
+            if (pidOk && startOk && pid > 0 && pid <= std::numeric_limits<pid_t>::max() &&
+                processStartTime(pid_t(pid)) == start) {
+                continue;  // its writer still runs
+            }
+        } else if (now - info.st_mtim.tv_sec < kUnnamedWriterSeconds) {
+            continue;
         }
-        struct stat info;
-        if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(info.st_mode) && ::unlinkat(dirFd, entry->d_name, 0) == 0) {
+        if (::unlinkat(dirFd, entry->d_name, 0) == 0) {
             ++removed;
         }
     }

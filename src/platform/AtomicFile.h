@@ -26,7 +26,8 @@ public:
                       QString* error = nullptr);
 
     // Removes the temporary files in `folder` whose writer no longer runs (a pid that is gone,
-    // or now names a process that started at another time). Returns how many were removed.
+    // or now names a process that started at another time), and those of earlier versions,
+    // which name no writer, once they are an hour old. Returns how many were removed.
     static int removeAbandonedTemporaryFiles(const QString& folder);
 
     // A process's start time in clock ticks since boot; nothing when it does not run.

@@ -2,6 +2,7 @@
 
 #include "support/TestContext.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -181,7 +182,8 @@ TEST_F(AtomicFileTest, TemporaryFilesOfWritersThatNoLongerRunAreRemoved) {
         {temporary(self, *started + 1), false},  // the pid now names another process
         {temporary(gone, *started), false},      // the writer is gone
         {temporary(gone, 0), false},
-        {QStringLiteral(".groups.json.tmp-0123456789abcdef"), true},  // names no writer
+        {QStringLiteral(".groups.json.tmp-0123456789abcdef"), true},   // names no writer
+        {QStringLiteral(".groups.json.tmp-fedcba9876543210"), false},  // the same, hours old
         {QStringLiteral("groups.json"), true},
         {QStringLiteral("notes.tmp-1-2-0123456789abcdef"), true},
     };
@@ -192,12 +194,17 @@ TEST_F(AtomicFileTest, TemporaryFilesOfWritersThatNoLongerRunAreRemoved) {
             kept << file.name;
         }
     }
+    QFile old(folder() + QStringLiteral("/.groups.json.tmp-fedcba9876543210"));
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTime().addSecs(-2 * 3600),
+                                QFileDevice::FileModificationTime));
+    old.close();
     // Only files go; a folder that looks like one is not the writer's.
     const QString lookalike = temporary(gone, 1);
     ASSERT_TRUE(QDir().mkpath(folder() + QLatin1Char('/') + lookalike));
     kept << lookalike;
 
-    EXPECT_EQ(AtomicFile::removeAbandonedTemporaryFiles(folder()), 3);
+    EXPECT_EQ(AtomicFile::removeAbandonedTemporaryFiles(folder()), 4);
     EXPECT_THAT(entriesOf(folder()), UnorderedElementsAreArray(kept));
     EXPECT_EQ(AtomicFile::removeAbandonedTemporaryFiles(folder() + QStringLiteral("/missing")), 0);
 }
