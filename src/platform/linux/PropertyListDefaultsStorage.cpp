@@ -78,6 +78,27 @@ void writeGeneration(int fd, std::uint64_t value) {
     }
 }
 
+// The same value with every data emptied: data is always writable, and a large one (the groups
+// mirror) would make the check of what was read cost as much as writing it.
+PropertyList withoutData(const PropertyList& value) {
+    if (const PropertyList::Dictionary* dictionary = value.toDictionary()) {
+        PropertyList::Dictionary copy;
+        for (const auto& [key, entry] : *dictionary) {
+            copy.emplace(key, withoutData(entry));
+        }
+        return copy;
+    }
+    if (const PropertyList::Array* array = value.toArray()) {
+        PropertyList::Array copy;
+        copy.reserve(array->size());
+        for (const PropertyList& entry : *array) {
+            copy.push_back(withoutData(entry));
+        }
+        return copy;
+    }
+    return value.kind() == PropertyList::Kind::Data ? PropertyList(QByteArray()) : value;
+}
+
 }  // namespace
 
 PropertyListDefaultsStorage::PropertyListDefaultsStorage(QString folder)
@@ -173,7 +194,7 @@ PropertyListDefaultsStorage::Snapshot PropertyListDefaultsStorage::readFile(
     }
     if (parsed && !parsed->isDictionary()) {
         error = QStringLiteral("not a dictionary");
-    } else if (parsed && !parsed->toXml(&error)) {
+    } else if (parsed && !withoutData(*parsed).toXml(&error)) {
         // Every later write of the domain would fail on a value nobody is setting.
         error = QStringLiteral("it holds a value that cannot be written back: %1").arg(error);
     } else if (parsed) {
