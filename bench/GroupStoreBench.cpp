@@ -1,8 +1,15 @@
 // The group store with a large groups file: 1,000 groups of 20 applications each, on the real
 // platform forms in a temporary home.
+//
+// One mutation (reorderOneApp), release build, shared machine under load (medians, wall time):
+//   all writes on the main thread (file, then the mirror written to the defaults file at once):
+//     main thread 23.4 ms (the mirror's write alone 15.2 ms), so also 23.4 ms until on disk
+//   encoding, the groups file and the defaults written off the main thread:
+//     main thread 0.15 ms; until the file and the mirror are on disk 25 ms
 
 #include "platform/ApplicationReader.h"
 #include "platform/AtomicFile.h"
+#include "platform/Dispatch.h"
 #include "platform/FileLocations.h"
 #include "platform/ServiceContext.h"
 #include "platform/UserDefaults.h"
@@ -92,9 +99,10 @@ void loadStore(benchmark::State& state) {
     auto& iconCache = services.get<GroupIconCache>();
     auto& refresher = services.get<AppShortcutsRefresher>();
     auto& reader = services.get<platform::ApplicationReader>();
+    auto& dispatch = services.get<platform::Dispatch>();
     for (auto _ : state) {
-        auto store =
-            std::make_unique<ConfigManager>(locations, defaults, iconCache, refresher, reader);
+        auto store = std::make_unique<ConfigManager>(locations, defaults, iconCache, refresher,
+                                                     reader, dispatch);
         benchmark::DoNotOptimize(store->groups().size());
         state.PauseTiming();
         store.reset();
@@ -103,7 +111,7 @@ void loadStore(benchmark::State& state) {
 }
 BENCHMARK(loadStore)->Unit(benchmark::kMillisecond);
 
-// Encode, atomic write of the file, permissions, mirror.
+// What a save costs the main thread: it hands the list to the background writer.
 void saveGroups(benchmark::State& state) {
     writeGroupsFile();
     ScopedServiceContext services;
@@ -111,11 +119,25 @@ void saveGroups(benchmark::State& state) {
     for (auto _ : state) {
         store.saveGroups();
     }
+    store.synchronize();
 }
 BENCHMARK(saveGroups)->Unit(benchmark::kMillisecond);
 
-// One mutation with its whole chain: save, mirror, prune, icon cache, shortcut refresh.
-void reorderOneApp(benchmark::State& state) {
+// Until a save is on disk: encode, atomic write of the file, permissions, mirror, defaults file.
+void saveGroupsUntilOnDisk(benchmark::State& state) {
+    writeGroupsFile();
+    ScopedServiceContext services;
+    ConfigManager& store = services.get<ConfigManager>();
+    for (auto _ : state) {
+        store.saveGroups();
+        store.synchronize();
+    }
+}
+BENCHMARK(saveGroupsUntilOnDisk)->Unit(benchmark::kMillisecond);
+
+// One mutation with its whole chain (save, mirror, prune, icon cache, shortcut refresh), to
+// the end of a group and back again. `onDisk` also waits for the file and the mirror to land.
+void mutate(benchmark::State& state, bool onDisk) {
     writeGroupsFile();
     ScopedServiceContext services;
     ConfigManager& store = services.get<ConfigManager>();
@@ -126,12 +148,27 @@ void reorderOneApp(benchmark::State& state) {
     const QString second = group.apps[1].bundleID;
     bool forward = true;
     for (auto _ : state) {
-        // To the end and back again.
         store.reorderApp(moved, forward ? last : second, id);
         forward = !forward;
+        // The later turn the mutation scheduled (its change notices, which start the defaults
+        // write) is main-thread work too.
+        QCoreApplication::processEvents();
+        if (onDisk) {
+            store.synchronize();
+        }
     }
+    store.synchronize();
+}
+
+void reorderOneApp(benchmark::State& state) {
+    mutate(state, false);
 }
 BENCHMARK(reorderOneApp)->Unit(benchmark::kMillisecond);
+
+void reorderOneAppUntilOnDisk(benchmark::State& state) {
+    mutate(state, true);
+}
+BENCHMARK(reorderOneAppUntilOnDisk)->Unit(benchmark::kMillisecond);
 
 // The two writes inside every save, by themselves: the atomic file write with its flush, and
 // the defaults mirror of a changed list (the platform's defaults storage).
@@ -143,7 +180,8 @@ void groupsFileWrite(benchmark::State& state) {
 }
 BENCHMARK(groupsFileWrite)->Unit(benchmark::kMillisecond);
 
-void mirrorWrite(benchmark::State& state) {
+// The mirror's set of a changed list; `onDisk` also waits for the defaults file.
+void setMirror(benchmark::State& state, bool onDisk) {
     ScopedServiceContext services;
     platform::UserDefaults& defaults = services.get<platform::UserDefaultsCenter>().standard();
     const QByteArray first = groupsFileBytes();
@@ -154,9 +192,22 @@ void mirrorWrite(benchmark::State& state) {
         flip = !flip;
         defaults.set(QStringLiteral("pellora_groups"),
                      platform::PropertyList(flip ? first : second));
+        if (onDisk) {
+            defaults.synchronize();
+        }
     }
+    defaults.synchronize();
+}
+
+void mirrorWrite(benchmark::State& state) {
+    setMirror(state, false);
 }
 BENCHMARK(mirrorWrite)->Unit(benchmark::kMillisecond);
+
+void mirrorWriteUntilOnDisk(benchmark::State& state) {
+    setMirror(state, true);
+}
+BENCHMARK(mirrorWriteUntilOnDisk)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pellora

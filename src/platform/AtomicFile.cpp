@@ -1,12 +1,17 @@
 #include "platform/AtomicFile.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <limits>
+#include <mutex>
 #include <random>
 
 namespace pellora::platform {
@@ -25,14 +30,126 @@ bool fail(QString* error, const QString& message) {
     return false;
 }
 
+// This process's part of a temporary name, "<pid>-<start time>".
+QString writerStamp() {
+    static pid_t stampedPid = 0;
+    static QString stamp;
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    // Computed again in a forked child, whose pid differs.
+    const pid_t pid = ::getpid();
+    if (stampedPid != pid) {
+        stamp = QStringLiteral("%1-%2").arg(pid).arg(AtomicFile::processStartTime(pid).value_or(0));
+        stampedPid = pid;
+    }
+    return stamp;
+}
+
 QString temporaryNameBeside(const QString& path) {
     static thread_local std::mt19937_64 random{std::random_device{}()};
     const QFileInfo info(path);
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-           QStringLiteral(".tmp-%1").arg(random(), 16, 16, QLatin1Char('0'));
+           QStringLiteral(".tmp-%1-%2").arg(writerStamp()).arg(random(), 16, 16, QLatin1Char('0'));
+}
+
+// Makes the rename itself durable.
+bool flushFolderOf(const QString& path, QString* error) {
+    const QString folder = QFileInfo(path).absolutePath();
+    const int fd = ::open(QFile::encodeName(folder).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return fail(error, systemError(QStringLiteral("Cannot flush the folder of"), path));
+    }
+    int result;
+    do {
+        result = ::fsync(fd);
+    } while (result != 0 && errno == EINTR);
+    // File systems that cannot flush a folder keep nothing to flush.
+    const bool flushed = result == 0 || errno == EINVAL || errno == EROFS;
+    const QString message = systemError(QStringLiteral("Cannot flush the folder of"), path);
+    ::close(fd);
+    return flushed || fail(error, message);
 }
 
 }  // namespace
+
+std::optional<std::uint64_t> AtomicFile::processStartTime(pid_t pid) {
+    if (pid <= 0) {
+        return std::nullopt;
+    }
+    const QByteArray path = QByteArrayLiteral("/proc/") + QByteArray::number(pid) + "/stat";
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    char buffer[1024];
+    ssize_t got;
+    do {
+        got = ::read(fd, buffer, sizeof buffer - 1);
+    } while (got < 0 && errno == EINTR);
+    ::close(fd);
+    if (got <= 0) {
+        return std::nullopt;
+    }
+    // The command name in parentheses may hold anything, parentheses and blanks too: the fields
+    // are counted from its last ")". The state is field 3, the start time field 22.
+    const QByteArray stat(buffer, got);
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0) {
+        return std::nullopt;
+    }
+    const QList<QByteArray> fields = stat.mid(close + 1).simplified().split(' ');
+    if (fields.size() < 20) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const std::uint64_t ticks = fields.at(19).toULongLong(&ok);
+    return ok ? std::optional(ticks) : std::nullopt;
+}
+
+int AtomicFile::removeAbandonedTemporaryFiles(const QString& folder) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\..+\\.tmp-(?:([0-9]{1,10})-([0-9]{1,20})-)?[0-9a-f]{16}$"));
+    // Earlier versions named no writer: theirs go once nobody can still be filling them.
+    constexpr std::int64_t kUnnamedWriterSeconds = 60 * 60;
+    const int dirFd = ::open(QFile::encodeName(folder).constData(),
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (dirFd < 0) {
+        return 0;
+    }
+    DIR* dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return 0;
+    }
+    const std::int64_t now = ::time(nullptr);
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QRegularExpressionMatch match = pattern.match(QFile::decodeName(entry->d_name));
+        struct stat info;
+        if (!match.hasMatch() || ::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode)) {
+            continue;
+        }
+        if (match.hasCaptured(1)) {
+            bool pidOk = false;
+            bool startOk = false;
+            const qint64 pid = match.captured(1).toLongLong(&pidOk);
+            const std::uint64_t start = match.captured(2).toULongLong(&startOk);
+            if (pidOk && startOk && pid > 0 && pid <= std::numeric_limits<pid_t>::max() &&
+                processStartTime(pid_t(pid)) == start) {
+                continue;  // its writer still runs
+            }
+        } else if (now - info.st_mtim.tv_sec < kUnnamedWriterSeconds) {
+            continue;
+        }
+        if (::unlinkat(dirFd, entry->d_name, 0) == 0) {
+            ++removed;
+        }
+    }
+    ::closedir(dir);
+    return removed;
+}
 
 bool AtomicFile::write(const QString& path, const QByteArray& bytes, mode_t mode, QString* error) {
     QString temporary;
@@ -83,7 +200,7 @@ bool AtomicFile::write(const QString& path, const QByteArray& bytes, mode_t mode
         ::unlink(temporaryName.constData());
         return fail(error, message);
     }
-    return true;
+    return flushFolderOf(path, error);
 }
 
 }  // namespace pellora::platform

@@ -2,9 +2,12 @@
 
 #include "platform/Bundle.h"
 #include "platform/DecimalInteger.h"
+#include "platform/DeferredDefaultsStorage.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/ServiceContext.h"
+
+#include <QCoreApplication>
 
 #include <cmath>
 #include <limits>
@@ -39,6 +42,14 @@ std::int64_t clampedToInt64(double value) {
 
 // Optional sign and decimal digits, nothing else; out-of-range values are held to the range.
 }  // namespace
+
+bool DefaultsStorage::accepts(const PropertyList&, QString*) const {
+    return true;
+}
+
+bool DefaultsStorage::synchronize() {
+    return true;
+}
 
 UserDefaults::UserDefaults(QString domain, DefaultsStorage& storage, std::function<void()> didWrite)
     : domain_(std::move(domain)), storage_(storage), didWrite_(std::move(didWrite)) {}
@@ -128,6 +139,10 @@ void UserDefaults::removeObject(const QString& key) {
     didWrite_();
 }
 
+bool UserDefaults::synchronize() {
+    return storage_.synchronize();
+}
+
 UserDefaults& UserDefaults::standard() {
     return UserDefaultsCenter::shared().standard();
 }
@@ -138,12 +153,30 @@ std::shared_ptr<UserDefaults> UserDefaults::suite(const QString& name) {
 
 UserDefaultsCenter::UserDefaultsCenter(std::unique_ptr<DefaultsStorage> storage, Dispatch& dispatch,
                                        const QString& standardDomain)
-    : storage_(std::move(storage)),
+    : storage_(std::make_shared<DeferredDefaultsStorage>(std::move(storage))),
       dispatch_(dispatch),
-      standard_(std::make_unique<UserDefaults>(standardDomain, *storage_,
-                                               [this] { announceChange(); })) {}
+      standard_(
+          std::make_unique<UserDefaults>(standardDomain, *storage_, [this] { announceChange(); })) {
+    // Before quitting, and when a program ends without running its event loop to the end.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { synchronizeBeforeTheEnd(); });
+        connect(app, &QObject::destroyed, this, [this] { synchronizeBeforeTheEnd(); });
+    }
+}
 
-UserDefaultsCenter::~UserDefaultsCenter() = default;
+UserDefaultsCenter::~UserDefaultsCenter() {
+    synchronizeBeforeTheEnd();
+}
+
+void UserDefaultsCenter::synchronizeBeforeTheEnd() {
+    if (!synchronize()) {
+        defaultsLog().error(QStringLiteral("Some defaults could not be written"));
+    }
+}
+
+bool UserDefaultsCenter::synchronize() {
+    return storage_->synchronize();
+}
 
 std::shared_ptr<UserDefaults> UserDefaultsCenter::suite(const QString& name) {
     if (!isUsableDomainName(name)) {
@@ -174,8 +207,15 @@ bool UserDefaultsCenter::isUsableDomainName(const QString& name) {
 }
 
 void UserDefaultsCenter::announceChange() {
-    // Owned by this center: once it is gone, a pending notice is dropped.
-    dispatch_.mainAsync([this] { Q_EMIT didChange(); }, this);
+    // Owned by this center: once it is gone, a pending notice is dropped (its change was written
+    // when the center went). By the time it runs, the turn that made the change is over, so the
+    // write takes every change of that turn.
+    dispatch_.mainAsync(
+        [this] {
+            DeferredDefaultsStorage::writeInBackground(storage_, dispatch_);
+            Q_EMIT didChange();
+        },
+        this);
 }
 
 UserDefaultsCenter& UserDefaultsCenter::shared() {

@@ -23,6 +23,9 @@ class Dispatch;
 // load() sees what another process stored, and store() keeps the keys others stored meanwhile.
 class DefaultsStorage {
 public:
+    // Keys to set, or to remove where the value is empty.
+    using Changes = std::map<QString, std::optional<PropertyList>>;
+
     virtual ~DefaultsStorage() = default;
 
     // Whether the domain can be used at all (its folder and file can be made and written).
@@ -30,10 +33,18 @@ public:
     // The domain's stored values as they are now; empty when nothing is stored. A snapshot: it
     // never changes, and is shared until the stored values change.
     virtual std::shared_ptr<const PropertyList::Dictionary> load(const QString& domain) = 0;
-    // Sets one key, or removes it when `value` is empty, keeping every other stored key. False
-    // when nothing could be stored (the stored values are then unchanged).
-    virtual bool store(const QString& domain, const QString& key,
-                       const std::optional<PropertyList>& value) = 0;
+    // Applies every change at once, keeping every other stored key. False when nothing could be
+    // stored (the stored values are then unchanged).
+    virtual bool store(const QString& domain, const Changes& changes) = 0;
+    bool store(const QString& domain, const QString& key,
+               const std::optional<PropertyList>& value) {
+        return store(domain, Changes{{key, value}});
+    }
+    // Whether `value` can be kept at all; a storage that writes text may refuse some.
+    virtual bool accepts(const PropertyList& value, QString* error = nullptr) const;
+    // Waits until what was stored so far is where every process sees it. False when some of it
+    // could not be written (it is tried again on the next store or synchronize()).
+    virtual bool synchronize();
 
     static std::unique_ptr<DefaultsStorage> create(ServiceContext& context);
 };
@@ -61,10 +72,13 @@ public:
     // Only when the value is data.
     std::optional<QByteArray> data(const QString& key) const;
 
-    // Both store at once, in every process's view, and are announced (see UserDefaultsCenter).
-    // A value the storage cannot keep (text XML cannot carry) is logged and not stored.
+    // Both change the value at once for every reader in this process, and are announced (see
+    // UserDefaultsCenter); the storage may write it later. A value the storage cannot keep
+    // (text XML cannot carry) is logged and not stored.
     void set(const QString& key, const PropertyList& value);
     void removeObject(const QString& key);
+    // Waits for the pending writes of the process's defaults; false when some did not land.
+    bool synchronize();
 
     // The process's standard domain, and a named suite (nullptr when it cannot be opened).
     static UserDefaults& standard();
@@ -78,7 +92,12 @@ private:
     PropertyList::Dictionary registered_;
 };
 
+class DeferredDefaultsStorage;
+
 // The process's defaults: the standard domain, the suites opened so far, and the change notice.
+// A change is seen at once in this process and written to the storage in the background, on
+// the turn after it was made (several changes of one turn in one write); before quitting, when
+// the center goes, and on synchronize() it is written at once.
 class UserDefaultsCenter : public QObject {
     Q_OBJECT
 public:
@@ -86,6 +105,10 @@ public:
     UserDefaultsCenter(std::unique_ptr<DefaultsStorage> storage, Dispatch& dispatch,
                        const QString& standardDomain);
     ~UserDefaultsCenter() override;
+
+    // Waits until every change made so far is written; false when some could not be (they stay
+    // pending and are tried again with the next write).
+    bool synchronize();
 
     UserDefaults& standard() { return *standard_; }
     // The same object for the same name, for the life of the process; nullptr when the name is
@@ -108,8 +131,9 @@ Q_SIGNALS:
 
 private:
     void announceChange();
+    void synchronizeBeforeTheEnd();
 
-    std::unique_ptr<DefaultsStorage> storage_;
+    std::shared_ptr<DeferredDefaultsStorage> storage_;
     Dispatch& dispatch_;
     std::unique_ptr<UserDefaults> standard_;
     std::mutex suitesMutex_;

@@ -2,8 +2,11 @@
 
 #include "platform/ApplicationReader.h"
 #include "platform/AtomicFile.h"
+#include "platform/BackgroundWriter.h"
 #include "platform/Bundle.h"
+#include "platform/DataFile.h"
 #include "platform/DecimalInteger.h"
+#include "platform/Dispatch.h"
 #include "platform/FileLocations.h"
 #include "platform/Log.h"
 #include "platform/ServiceContext.h"
@@ -12,17 +15,13 @@
 #include "store/GroupIconCache.h"
 #include "store/UuidText.h"
 
-#include <QDateTime>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
-
-#include <sys/stat.h>
-#include <cerrno>
-#include <cstring>
 
 namespace pellora {
 
@@ -76,19 +75,28 @@ QByteArray encodeShortcuts(const ConfigManager::Shortcuts& shortcuts) {
 ConfigManager::ConfigManager(const platform::FileLocations& locations,
                              platform::UserDefaults& defaults, GroupIconCache& iconCache,
                              AppShortcutsRefresher& shortcutsRefresher,
-                             const platform::ApplicationReader& applicationReader, QObject* parent)
+                             const platform::ApplicationReader& applicationReader,
+                             platform::Dispatch& dispatch, QObject* parent)
     : QObject(parent),
       applicationReader_(applicationReader),
       defaults_(defaults),
       iconCache_(iconCache),
-      shortcutsRefresher_(shortcutsRefresher) {
+      shortcutsRefresher_(shortcutsRefresher),
+      groupsWriter_(std::make_unique<platform::BackgroundWriter>(dispatch)) {
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { synchronize(); });
+    }
     const QString folder = locations.applicationSupportDirectory() + QStringLiteral("/Pellora");
     QDir().mkpath(folder);
+    // What writers killed in earlier runs left behind.
+    platform::AtomicFile::removeAbandonedTemporaryFiles(folder);
     groupsFile_ = folder + QStringLiteral("/groups.json");
     load();
 }
 
-ConfigManager::~ConfigManager() = default;
+ConfigManager::~ConfigManager() {
+    synchronize();
+}
 
 ConfigManager& ConfigManager::shared() {
     return ServiceContext::current().get<ConfigManager>();
@@ -98,7 +106,8 @@ std::unique_ptr<ConfigManager> ConfigManager::create(ServiceContext& context) {
     return std::make_unique<ConfigManager>(
         context.get<platform::FileLocations>(),
         context.get<platform::UserDefaultsCenter>().standard(), context.get<GroupIconCache>(),
-        context.get<AppShortcutsRefresher>(), context.get<platform::ApplicationReader>());
+        context.get<AppShortcutsRefresher>(), context.get<platform::ApplicationReader>(),
+        context.get<platform::Dispatch>());
 }
 
 QList<AppGroup> ConfigManager::defaultGroups() {
@@ -120,17 +129,7 @@ QUrl ConfigManager::groupsFileURL() const {
 
 void ConfigManager::load() {
     beginChange();
-    std::optional<QList<AppGroup>> loaded;
-    const bool fileExists = QFileInfo::exists(groupsFile_);
-    if (fileExists) {
-        QFile file(groupsFile_);
-        if (file.open(QIODevice::ReadOnly)) {
-            loaded = AppGroup::decodeList(file.readAll());
-        }
-        if (!loaded) {
-            moveAsideUnreadableFile();
-        }
-    }
+    std::optional<QList<AppGroup>> loaded = readGroupsFile();
     if (!loaded) {
         if (const std::optional<QByteArray> mirror = defaults_.data(groupsMirrorKey)) {
             loaded = AppGroup::decodeList(*mirror);
@@ -148,27 +147,38 @@ void ConfigManager::load() {
     endChange();
 }
 
-void ConfigManager::moveAsideUnreadableFile() const {
-    const QString stamp =
-        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    const QString base = groupsFile_ + QStringLiteral(".unreadable-") + stamp;
-    QString aside = base;
-    struct stat info;
-    for (int n = 2; ::lstat(QFile::encodeName(aside).constData(), &info) == 0; ++n) {
-        aside = base + QLatin1Char('-') + QString::number(n);
+std::optional<QList<AppGroup>> ConfigManager::readGroupsFile() const {
+    // Another process starting at the same time may move the same unreadable file aside and
+    // write its own good one meanwhile: that one is read, never set aside.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const platform::DataFile::Contents contents = platform::DataFile::read(groupsFile_);
+        if (contents.status == platform::DataFile::Status::Missing) {
+            return std::nullopt;
+        }
+        if (contents.status == platform::DataFile::Status::Read) {
+            if (std::optional<QList<AppGroup>> groups = AppGroup::decodeList(contents.bytes)) {
+                return groups;
+            }
+        }
+        QString aside;
+        QString error;
+        switch (platform::DataFile::moveAside(groupsFile_, contents.identity(), &aside, &error)) {
+            case platform::DataFile::SetAside::Moved:
+                log().warning(QStringLiteral("The groups file could not be read; it was kept as %1")
+                                  .arg(aside));
+                return std::nullopt;
+            case platform::DataFile::SetAside::Gone:
+                return std::nullopt;
+            case platform::DataFile::SetAside::Changed:
+                continue;
+            case platform::DataFile::SetAside::Failed:
+                log().warning(QStringLiteral("The groups file %1 cannot be read and cannot be "
+                                             "moved aside: %2")
+                                  .arg(groupsFile_, error));
+                return std::nullopt;
+        }
     }
-    if (::rename(QFile::encodeName(groupsFile_).constData(),
-                 QFile::encodeName(aside).constData()) != 0) {
-        log().warning(QStringLiteral("The groups file %1 cannot be read and cannot be moved "
-                                     "aside: %2")
-                          .arg(groupsFile_, QString::fromLocal8Bit(std::strerror(errno))));
-        return;
-    }
-    if (::lstat(QFile::encodeName(aside).constData(), &info) == 0 && S_ISREG(info.st_mode)) {
-        ::chmod(QFile::encodeName(aside).constData(), 0600);
-    }
-    log().warning(
-        QStringLiteral("The groups file could not be read; it was kept as %1").arg(aside));
+    return std::nullopt;
 }
 
 void ConfigManager::setGroups(QList<AppGroup> groups) {
@@ -209,14 +219,24 @@ void ConfigManager::runGroupsChangedChain() {
 }
 
 void ConfigManager::saveGroups() {
-    const QByteArray bytes = AppGroup::encodeList(groups_);
-    QString error;
-    if (!platform::AtomicFile::write(groupsFile_, bytes, 0600, &error)) {
-        log().warning(QStringLiteral("The groups file was not written: %1").arg(error));
-    }
-    QFile::setPermissions(groupsFile_, QFile::ReadOwner | QFile::WriteOwner);
-    // The mirror takes the list even when the file could not be written.
-    defaults_.set(groupsMirrorKey, platform::PropertyList(bytes));
+    // The list is shared with the write, not copied; the defaults take values from any thread.
+    groupsWriter_->schedule([groups = groups_, file = groupsFile_, &defaults = defaults_] {
+        const QByteArray bytes = AppGroup::encodeList(groups);
+        QString error;
+        const bool written = platform::AtomicFile::write(file, bytes, 0600, &error);
+        if (!written) {
+            log().warning(QStringLiteral("The groups file was not written: %1").arg(error));
+        }
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        // The mirror takes the list even when the file could not be written.
+        defaults.set(groupsMirrorKey, platform::PropertyList(bytes));
+        return written;
+    });
+}
+
+bool ConfigManager::synchronize() {
+    const bool written = groupsWriter_->flush();
+    return defaults_.synchronize() && written;
 }
 
 void ConfigManager::pruneShortcuts() {

@@ -20,6 +20,8 @@ class GroupIconCache;
 
 namespace platform {
 class ApplicationReader;
+class BackgroundWriter;
+class Dispatch;
 class FileLocations;
 class UserDefaults;
 }  // namespace platform
@@ -31,7 +33,9 @@ class UserDefaults;
 //
 // Every assignment of the groups publishes them, then runs the groups-changed
 // chain: save the file and the mirror, drop digits of missing groups, empty the
-// group-icon cache, refresh the shortcut actions. A change asked for while an
+// group-icon cache, refresh the shortcut actions. The list is encoded and the
+// file and the mirror written off the main thread, one save at a time and in
+// order; before quitting and when the store goes, at once. A change asked for while an
 // assignment is in progress (by an observer of the signals it emits) is applied
 // once that assignment, chain included, has finished. Main thread only.
 class ConfigManager : public QObject {
@@ -41,7 +45,8 @@ public:
 
     ConfigManager(const platform::FileLocations& locations, platform::UserDefaults& defaults,
                   GroupIconCache& iconCache, AppShortcutsRefresher& shortcutsRefresher,
-                  const platform::ApplicationReader& applicationReader, QObject* parent = nullptr);
+                  const platform::ApplicationReader& applicationReader,
+                  platform::Dispatch& dispatch, QObject* parent = nullptr);
     ~ConfigManager() override;
 
     static ConfigManager& shared();
@@ -60,7 +65,11 @@ public:
     const Shortcuts& groupShortcuts() const { return shortcuts_; }
     void setGroupShortcuts(Shortcuts shortcuts);
 
+    // Starts writing the groups file and the mirror.
     void saveGroups();
+    // Waits until the groups and the shortcut table saved so far are on disk; false when the
+    // last groups file write or a defaults write failed.
+    bool synchronize();
     void pruneShortcuts();
     void saveShortcuts();
     Shortcuts loadShortcuts() const;
@@ -84,9 +93,10 @@ Q_SIGNALS:
 
 private:
     void load();
-    // Moves a groups file that exists but cannot be read aside, so the rewrite
-    // that follows start-up does not destroy it.
-    void moveAsideUnreadableFile() const;
+    // The groups in the file; nothing when it is missing or cannot be read. One
+    // that exists but cannot be read is moved aside, so the rewrite that
+    // follows start-up does not destroy it.
+    std::optional<QList<AppGroup>> readGroupsFile() const;
 
     void assignGroups(QList<AppGroup> groups);
     void assignShortcuts(Shortcuts shortcuts);
@@ -106,6 +116,7 @@ private:
     GroupIconCache& iconCache_;
     AppShortcutsRefresher& shortcutsRefresher_;
     QString groupsFile_;
+    std::unique_ptr<platform::BackgroundWriter> groupsWriter_;
 
     QList<AppGroup> groups_;
     Shortcuts shortcuts_;

@@ -18,16 +18,17 @@ std::shared_ptr<const PropertyList::Dictionary> MemoryDefaultsStorage::load(cons
     return found->second;
 }
 
-bool MemoryDefaultsStorage::store(const QString& domain, const QString& key,
-                                  const std::optional<PropertyList>& value) {
+bool MemoryDefaultsStorage::store(const QString& domain, const Changes& changes) {
     std::lock_guard lock(mutex_);
     const auto found = domains_.find(domain);
     PropertyList::Dictionary values =
         found == domains_.end() ? PropertyList::Dictionary{} : *found->second;
-    if (value) {
-        values[key] = *value;
-    } else {
-        values.erase(key);
+    for (const auto& [key, value] : changes) {
+        if (value) {
+            values[key] = *value;
+        } else {
+            values.erase(key);
+        }
     }
     domains_[domain] = std::make_shared<const PropertyList::Dictionary>(std::move(values));
     return true;

@@ -18,8 +18,8 @@ class MemoryDefaultsStorage : public platform::DefaultsStorage {
 public:
     bool open(const QString& domain) override;
     std::shared_ptr<const platform::PropertyList::Dictionary> load(const QString& domain) override;
-    bool store(const QString& domain, const QString& key,
-               const std::optional<platform::PropertyList>& value) override;
+    using DefaultsStorage::store;
+    bool store(const QString& domain, const Changes& changes) override;
 
     void refuseOpening(const QString& domain);
     // Values as another process would leave them, without going through a UserDefaults.

@@ -2,8 +2,10 @@
 
 #include "support/TestContext.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -156,6 +158,55 @@ TEST_F(AtomicFileTest, AFolderThatIsNotWritableKeepsTheOldFile) {
     EXPECT_THAT(error.toStdString(), HasSubstr(path.toStdString()));
     EXPECT_EQ(contentsOf(path), "old");
     EXPECT_THAT(entriesOf(locked), ElementsAre("groups.json"));
+}
+
+TEST_F(AtomicFileTest, TemporaryFilesOfWritersThatNoLongerRunAreRemoved) {
+    const pid_t self = ::getpid();
+    const std::optional<std::uint64_t> started = AtomicFile::processStartTime(self);
+    ASSERT_TRUE(started);
+    QProcess finished;
+    finished.start(QStringLiteral("/bin/true"), {});
+    ASSERT_TRUE(finished.waitForStarted());
+    const qint64 gone = finished.processId();
+    ASSERT_TRUE(finished.waitForFinished());
+    EXPECT_FALSE(AtomicFile::processStartTime(pid_t(gone)));
+
+    auto temporary = [](qint64 pid, std::uint64_t start) {
+        return QStringLiteral(".groups.json.tmp-%1-%2-0123456789abcdef").arg(pid).arg(start);
+    };
+    const struct {
+        QString name;
+        bool kept;
+    } files[] = {
+        {temporary(self, *started), true},       // this process may be writing it now
+        {temporary(self, *started + 1), false},  // the pid now names another process
+        {temporary(gone, *started), false},      // the writer is gone
+        {temporary(gone, 0), false},
+        {QStringLiteral(".groups.json.tmp-0123456789abcdef"), true},   // names no writer
+        {QStringLiteral(".groups.json.tmp-fedcba9876543210"), false},  // the same, hours old
+        {QStringLiteral("groups.json"), true},
+        {QStringLiteral("notes.tmp-1-2-0123456789abcdef"), true},
+    };
+    QStringList kept;
+    for (const auto& file : files) {
+        writePlainly(folder() + QLatin1Char('/') + file.name, "copy of the data");
+        if (file.kept) {
+            kept << file.name;
+        }
+    }
+    QFile old(folder() + QStringLiteral("/.groups.json.tmp-fedcba9876543210"));
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTime().addSecs(-2 * 3600),
+                                QFileDevice::FileModificationTime));
+    old.close();
+    // Only files go; a folder that looks like one is not the writer's.
+    const QString lookalike = temporary(gone, 1);
+    ASSERT_TRUE(QDir().mkpath(folder() + QLatin1Char('/') + lookalike));
+    kept << lookalike;
+
+    EXPECT_EQ(AtomicFile::removeAbandonedTemporaryFiles(folder()), 4);
+    EXPECT_THAT(entriesOf(folder()), UnorderedElementsAreArray(kept));
+    EXPECT_EQ(AtomicFile::removeAbandonedTemporaryFiles(folder() + QStringLiteral("/missing")), 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -158,6 +160,7 @@ TEST_F(UserDefaultsTest, registeredValuesAreNeverStoredAndBelongToOneObject) {
     suite->registerDefaults({{"popupShowsMostUsed", true}});
     suite->set("panelTheme", "dark");
 
+    ASSERT_TRUE(center->synchronize());
     const auto stored = storage->load("com.pellora.shared");
     EXPECT_EQ(stored->count("popupShowsMostUsed"), 0u);
     EXPECT_EQ(stored->count("panelTheme"), 1u);
@@ -209,6 +212,90 @@ TEST_F(UserDefaultsTest, aNoticeStillPendingWhenTheCenterGoesIsDropped) {
     center.reset();
     dispatch.runMainQueue();
     EXPECT_FALSE(announced);
+}
+
+// Memory storage that counts its writes and can be made to fail them.
+class CountingStorage : public MemoryDefaultsStorage {
+public:
+    using MemoryDefaultsStorage::store;
+    bool store(const QString& domain, const Changes& changes) override {
+        ++writes;
+        return !failing && MemoryDefaultsStorage::store(domain, changes);
+    }
+    std::atomic<int> writes{0};
+    std::atomic<bool> failing{false};
+};
+
+class UserDefaultsDeferredTest : public test::ContextTest {
+protected:
+    UserDefaultsDeferredTest() {
+        auto owned = std::make_unique<CountingStorage>();
+        storage = owned.get();
+        center = std::make_unique<UserDefaultsCenter>(std::move(owned), dispatch, "com.example");
+    }
+
+    FakeDispatch dispatch;
+    CountingStorage* storage;
+    std::unique_ptr<UserDefaultsCenter> center;
+};
+
+TEST_F(UserDefaultsDeferredTest, valuesSetInOneTurnAreSeenAtOnceAndWrittenOnceInTheBackground) {
+    UserDefaults& defaults = center->standard();
+    for (int value = 1; value <= 5; ++value) {
+        defaults.set("popupColumns", value);
+        EXPECT_EQ(defaults.integer("popupColumns"), value);
+    }
+    defaults.set("panelTheme", "dark");
+    EXPECT_EQ(storage->writes, 0);
+    EXPECT_TRUE(storage->load("com.example")->empty());
+
+    // The later turn announces each change and starts one write for all of them.
+    EXPECT_EQ(dispatch.runMainQueue(), 6);
+    EXPECT_EQ(storage->writes, 0);
+    dispatch.runGlobalWork();
+    EXPECT_EQ(storage->writes, 1);
+    EXPECT_TRUE(*storage->load("com.example") ==
+                (Dictionary{{"popupColumns", 5}, {"panelTheme", "dark"}}));
+    EXPECT_EQ(defaults.integer("popupColumns"), 5);
+
+    // Nothing pending: nothing more to write.
+    EXPECT_TRUE(center->synchronize());
+    EXPECT_EQ(storage->writes, 1);
+}
+
+TEST_F(UserDefaultsDeferredTest, pendingValuesLieOverWhatAnotherProcessStored) {
+    storage->replace("com.example", Dictionary{{"theirs", 1}, {"panelTheme", "light"}});
+    UserDefaults& defaults = center->standard();
+    defaults.set("panelTheme", "dark");
+    defaults.removeObject("theirs");
+    storage->replace("com.example", Dictionary{{"theirs", 2}, {"later", 3}, {"panelTheme", "x"}});
+    EXPECT_EQ(defaults.string("panelTheme"), QStringLiteral("dark"));
+    EXPECT_FALSE(defaults.object("theirs"));
+    EXPECT_EQ(defaults.integer("later"), 3);
+    ASSERT_TRUE(center->synchronize());
+    EXPECT_TRUE(*storage->load("com.example") ==
+                (Dictionary{{"later", 3}, {"panelTheme", "dark"}}));
+}
+
+TEST_F(UserDefaultsDeferredTest, aFailedWriteStaysPendingAndIsTriedAgain) {
+    UserDefaults& defaults = center->standard();
+    storage->failing = true;
+    defaults.set("a", 1);
+    dispatch.runMainQueue();
+    dispatch.runGlobalWork();
+    EXPECT_EQ(storage->writes, 1);
+    EXPECT_EQ(defaults.integer("a"), 1);
+    EXPECT_FALSE(center->synchronize());
+    EXPECT_EQ(storage->writes, 2);
+
+    // The next write takes it along.
+    storage->failing = false;
+    defaults.set("b", 2);
+    dispatch.runMainQueue();
+    dispatch.runGlobalWork();
+    EXPECT_TRUE(*storage->load("com.example") == (Dictionary{{"a", 1}, {"b", 2}}));
+    EXPECT_TRUE(center->synchronize());
+    EXPECT_EQ(storage->writes, 3);
 }
 
 TEST(UserDefaultsCenterOnTheEventLoop, writesOnAWorkerThreadAreAnnouncedOnTheMainThread) {
@@ -317,6 +404,7 @@ TEST_F(UserDefaultsStorageTest, theStandardDomainIsNamedAfterTheBundleIdentifier
         Bundle("/x/Agent.app", Dictionary{{"CFBundleIdentifier", "com.pellora.agent.work"}})));
     EXPECT_EQ(UserDefaults::standard().domain(), QStringLiteral("com.pellora.agent.work"));
     UserDefaults::standard().set("didPromptAccessibility", true);
+    ASSERT_TRUE(UserDefaults::standard().synchronize());
     ASSERT_TRUE(storedFile("com.pellora.agent.work"));
     EXPECT_TRUE(storedFile("com.pellora.agent.work")->value("didPromptAccessibility"));
 }
@@ -339,6 +427,7 @@ TEST_F(UserDefaultsStorageTest, eachDomainIsOnePrivateXmlFile) {
     ASSERT_TRUE(suite);
     suite->set("panelTheme", "dark");
     suite->set("popupColumns", 5);
+    ASSERT_TRUE(suite->synchronize());
 
     EXPECT_EQ(modeOf(home.configHome() + QStringLiteral("/Pellora")), 0700);
     EXPECT_EQ(modeOf(preferences()), 0700);
@@ -356,6 +445,7 @@ TEST_F(UserDefaultsStorageTest, anExistingWiderFileIsReplacedByAPrivateOne) {
     QFile::setPermissions(fileOf("com.pellora.shared"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
     UserDefaults::suite("com.pellora.shared")->set("b", 2);
+    ASSERT_TRUE(UserDefaults::suite("com.pellora.shared")->synchronize());
     EXPECT_EQ(modeOf(fileOf("com.pellora.shared")), 0600);
     EXPECT_TRUE(*storedFile("com.pellora.shared") == PropertyList(Dictionary{{"a", 1}, {"b", 2}}));
 }
@@ -363,6 +453,7 @@ TEST_F(UserDefaultsStorageTest, anExistingWiderFileIsReplacedByAPrivateOne) {
 TEST_F(UserDefaultsStorageTest, withoutXdgConfigHomeTheFolderIsUnderDotConfig) {
     qunsetenv("XDG_CONFIG_HOME");
     UserDefaults::standard().set("k", "v");
+    ASSERT_TRUE(UserDefaults::standard().synchronize());
     EXPECT_TRUE(QFile::exists(
         home.home() + QStringLiteral("/.config/Pellora/Preferences/pellora.unbundled.plist")));
 }
@@ -372,15 +463,18 @@ TEST_F(UserDefaultsStorageTest, registeredValuesNeverReachTheFile) {
     defaults.registerDefaults({{"glassyStyle", true}});
     defaults.set("panelTheme", "light");
     EXPECT_TRUE(defaults.boolean("glassyStyle"));
+    ASSERT_TRUE(defaults.synchronize());
     EXPECT_EQ(storedFile("pellora.unbundled")->value("glassyStyle"), nullptr);
 }
 
 TEST_F(UserDefaultsStorageTest, aValueXmlCannotCarryIsNotStoredAndTheRestStays) {
     UserDefaults& defaults = UserDefaults::standard();
     defaults.set("panelTheme", "light");
+    ASSERT_TRUE(defaults.synchronize());
     const QByteArray before = contentsOf(fileOf("pellora.unbundled"));
     defaults.set("panelTheme", QStringLiteral("bad\x01text"));
     defaults.set("other", Dictionary{{QStringLiteral("key\x02"), 1}});
+    EXPECT_TRUE(defaults.synchronize());
     EXPECT_EQ(contentsOf(fileOf("pellora.unbundled")), before);
     EXPECT_EQ(defaults.string("panelTheme"), QStringLiteral("light"));
     EXPECT_FALSE(defaults.object("other"));
@@ -431,6 +525,7 @@ TEST_P(UserDefaultsUnreadableFile, readsAsEmptyAndIsMovedAsideBeforeAWrite) {
     EXPECT_TRUE(asideFiles("com.pellora.shared").isEmpty());
 
     suite->set("panelTheme", "dark");
+    ASSERT_TRUE(suite->synchronize());
     const QStringList aside = asideFiles("com.pellora.shared");
     ASSERT_EQ(aside.size(), 1);
     const QString asidePath = preferences() + QLatin1Char('/') + aside.at(0);
@@ -442,6 +537,7 @@ TEST_P(UserDefaultsUnreadableFile, readsAsEmptyAndIsMovedAsideBeforeAWrite) {
 
     // The next write finds a readable file and moves nothing more.
     suite->set("popupColumns", 3);
+    ASSERT_TRUE(suite->synchronize());
     EXPECT_EQ(asideFiles("com.pellora.shared").size(), 1);
 }
 
@@ -574,8 +670,153 @@ TEST_F(UserDefaultsStorageTest, aReadAfterAnotherProcessWroteSeesItsValue) {
     EXPECT_EQ(suite->integer("popupColumns"), 3);
     // This process's next write keeps the child's value.
     suite->set("popupColumns", 4);
+    ASSERT_TRUE(suite->synchronize());
     EXPECT_TRUE(*storedFile("com.pellora.shared") ==
                 PropertyList(Dictionary{{"popupColumns", 4}, {"popupMaxRows", "child-1"}}));
+}
+
+TEST_F(UserDefaultsStorageTest, anotherProcessSeesADeferredValueOnceItIsSynchronized) {
+    const auto suite = UserDefaults::suite("com.pellora.shared");
+    ASSERT_TRUE(suite);
+    auto readInAnotherProcess = [] {
+        QProcess child;
+        child.start(QStringLiteral(PELLORA_TEST_PROGRAMS_DIR "/defaults-reader"),
+                    {"com.pellora.shared", "panelTheme"});
+        // A bound for a child that hangs, not a measure of speed.
+        EXPECT_TRUE(child.waitForFinished(120000));
+        EXPECT_EQ(child.exitCode(), 0);
+        return child.readAllStandardOutput().trimmed();
+    };
+    suite->set("panelTheme", "dark");
+    EXPECT_EQ(readInAnotherProcess(), "(none)");
+    ASSERT_TRUE(suite->synchronize());
+    EXPECT_EQ(readInAnotherProcess(), "dark");
+}
+
+TEST_F(UserDefaultsStorageTest, anotherProcessesKeysSurviveADeferredWrite) {
+    const auto suite = UserDefaults::suite("com.pellora.shared");
+    ASSERT_TRUE(suite);
+    suite->set("popupColumns", 4);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QStringLiteral(PELLORA_TEST_PROGRAMS_DIR "/defaults-writer"),
+                {"com.pellora.shared", "popupMaxRows", "child", "1"});
+    // A bound for a child that hangs, not a measure of speed.
+    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_EQ(child.exitCode(), 0);
+    EXPECT_EQ(storedFile("com.pellora.shared")->value("popupColumns"), nullptr);
+
+    ASSERT_TRUE(suite->synchronize());
+    EXPECT_TRUE(*storedFile("com.pellora.shared") ==
+                PropertyList(Dictionary{{"popupColumns", 4}, {"popupMaxRows", "child-1"}}));
+}
+
+TEST_F(UserDefaultsStorageTest, pendingValuesAreWrittenWhenTheCenterGoesAndBeforeQuitting) {
+    {
+        ScopedServiceContext inner;
+        inner.install<Dispatch>(std::make_unique<FakeDispatch>());
+        UserDefaults::standard().set("k", "written when the center went");
+    }
+    EXPECT_EQ(storedFile("pellora.unbundled")->value("k")->toString(),
+              QStringLiteral("written when the center went"));
+
+    UserDefaults::standard().set("k", "written before quitting");
+    EXPECT_EQ(storedFile("pellora.unbundled")->value("k")->toString(),
+              QStringLiteral("written when the center went"));
+    // As QCoreApplication::exec() does on its way out, without ending the test's event loop.
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
+    EXPECT_EQ(storedFile("pellora.unbundled")->value("k")->toString(),
+              QStringLiteral("written before quitting"));
+}
+
+TEST_F(UserDefaultsStorageTest, aNamedPipeInPlaceOfTheFileIsMovedAsideAtTheFirstWrite) {
+    QDir().mkpath(preferences());
+    const QString path = fileOf("com.pellora.shared");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+
+    // Nothing writes to the pipe: any blocking open or read would hang here.
+    const auto suite = UserDefaults::suite("com.pellora.shared");
+    ASSERT_TRUE(suite);
+    EXPECT_FALSE(suite->object("panelTheme"));
+    suite->set("panelTheme", "dark");
+    ASSERT_TRUE(suite->synchronize());
+
+    EXPECT_TRUE(QFileInfo(path).isFile());
+    EXPECT_TRUE(*storedFile("com.pellora.shared") ==
+                PropertyList(Dictionary{{"panelTheme", "dark"}}));
+    const QStringList aside =
+        QDir(preferences())
+            .entryList({QStringLiteral("com.pellora.shared.plist.unreadable-*")}, QDir::System);
+    ASSERT_EQ(aside.size(), 1);
+    struct stat info;
+    ASSERT_EQ(
+        ::lstat(QFile::encodeName(preferences() + QLatin1Char('/') + aside.first()).constData(),
+                &info),
+        0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// A binary property list { "panelTheme": "a<U+0001>b", "popupColumns": "4" }: it parses, but
+// its text cannot be written back as XML.
+QByteArray binaryListWithAControlCharacter() {
+    QByteArray bytes("bplist00");
+    const int dictionary = bytes.size();
+    bytes += QByteArray::fromHex(
+        "d2"
+        "01"
+        "02"
+        "03"
+        "04");
+    const int key1 = bytes.size();
+    bytes +=
+        "\x5a"
+        "panelTheme";
+    const int key2 = bytes.size();
+    bytes +=
+        "\x5c"
+        "popupColumns";
+    const int value1 = bytes.size();
+    bytes += QByteArray::fromHex(
+        "53"
+        "61"
+        "01"
+        "62");
+    const int value2 = bytes.size();
+    bytes += QByteArray::fromHex(
+        "51"
+        "34");
+    const int offsets = bytes.size();
+    for (int offset : {dictionary, key1, key2, value1, value2}) {
+        bytes += char(offset);
+    }
+    // Trailer: unused bytes, offset size 1, reference size 1, 5 objects, top object 0, table.
+    bytes += QByteArray(6, '\0') + QByteArray::fromHex("0101");
+    bytes += QByteArray::fromHex("0000000000000005") + QByteArray::fromHex("0000000000000000");
+    bytes += QByteArray(7, '\0') + char(offsets);
+    return bytes;
+}
+
+TEST_F(UserDefaultsStorageTest, aFileHoldingAValueXmlCannotCarryIsSetAsideNotAStopToWrites) {
+    const QByteArray binary = binaryListWithAControlCharacter();
+    const std::optional<PropertyList> parsed = PropertyList::parse(binary);
+    ASSERT_TRUE(parsed && parsed->value("popupColumns"));
+    ASSERT_EQ(parsed->value("panelTheme")->toString(), QStringLiteral("a\x01"
+                                                                      "b"));
+    QDir().mkpath(preferences());
+    writeFile(fileOf("com.pellora.shared"), binary);
+
+    const auto suite = UserDefaults::suite("com.pellora.shared");
+    ASSERT_TRUE(suite);
+    EXPECT_FALSE(suite->object("popupColumns"));
+    for (int columns = 1; columns <= 2; ++columns) {
+        suite->set("popupColumns", columns);
+        EXPECT_TRUE(suite->synchronize());
+        EXPECT_TRUE(*storedFile("com.pellora.shared") ==
+                    PropertyList(Dictionary{{"popupColumns", columns}}));
+    }
+    const QStringList aside = asideFiles("com.pellora.shared");
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(contentsOf(preferences() + QLatin1Char('/') + aside.first()), binary);
 }
 
 }  // namespace

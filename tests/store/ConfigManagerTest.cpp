@@ -6,6 +6,7 @@
 #include "fakes/MemoryDefaultsStorage.h"
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
+#include "platform/linux/PropertyListDefaultsStorage.h"
 #include "store/AppShortcutsRefresher.h"
 #include "store/GroupIconCache.h"
 #include "store/UuidText.h"
@@ -17,11 +18,15 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <random>
 
 namespace pellora {
 namespace {
@@ -168,6 +173,7 @@ TEST_F(ConfigManagerTest, FirstStartTakesTheBuiltInGroupsAndWritesEverything) {
     EXPECT_FALSE(groups[0].id.isNull());
     EXPECT_NE(ConfigManager::defaultGroups()[0].id, ConfigManager::defaultGroups()[0].id);
 
+    ASSERT_TRUE(manager.synchronize());
     const auto file = readGroupsFile();
     ASSERT_TRUE(file);
     EXPECT_EQ(AppGroup::decodeList(*file), groups);
@@ -214,7 +220,7 @@ TEST_F(ConfigManagerTest, StartUpSources) {
         if (c.mirror) {
             defaults().set(QStringLiteral("pellora_groups"), PropertyList(*c.mirror));
         }
-        ConfigManager manager(*locations, defaults(), iconCache(), *refresher, *reader);
+        ConfigManager manager(*locations, defaults(), iconCache(), *refresher, *reader, *dispatch);
 
         QList<AppGroup> expected;
         switch (c.expect) {
@@ -233,6 +239,7 @@ TEST_F(ConfigManagerTest, StartUpSources) {
         }
         EXPECT_EQ(manager.groups(), expected);
         // The file and the mirror are always rewritten from what was taken.
+        ASSERT_TRUE(manager.synchronize());
         EXPECT_EQ(AppGroup::decodeList(readGroupsFile().value_or("")), expected);
         EXPECT_EQ(mirror(), expected);
         EXPECT_EQ(modeOf(groupsFile()), 0600u);
@@ -256,11 +263,144 @@ TEST_F(ConfigManagerTest, AGroupsFileThatIsAFolderIsMovedAsideAndReplaced) {
                    PropertyList(AppGroup::encodeList({mirrored})));
 
     EXPECT_EQ(store().groups(), QList<AppGroup>{mirrored});
+    ASSERT_TRUE(store().synchronize());
     EXPECT_TRUE(QFileInfo(groupsFile()).isFile());
     const QStringList aside = asideFiles();
     ASSERT_EQ(aside.size(), 1);
     EXPECT_TRUE(
         QFileInfo::exists(folder() + QLatin1Char('/') + aside.first() + QStringLiteral("/inside")));
+}
+
+TEST_F(ConfigManagerTest, AGroupsFileThatIsNoRegularFileIsMovedAsideAtOnce) {
+    const QString target = home.root() + QStringLiteral("/elsewhere.json");
+    const QByteArray elsewhere = AppGroup::encodeList({group("Elsewhere")});
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        mode_t type;
+    } cases[] = {
+        // Nothing writes to the pipe: a blocking open or read would hang start-up here.
+        {"a named pipe",
+         [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(groupsFile()).constData(), 0600), 0); },
+         S_IFIFO},
+        // Never read or written through.
+        {"a symbolic link", [&] { ASSERT_TRUE(QFile::link(target, groupsFile())); }, S_IFLNK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder()).removeRecursively();
+        QDir().mkpath(folder());
+        QFile::remove(target);
+        {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(elsewhere);
+        }
+        c.make();
+        const AppGroup mirrored = group("Mirrored");
+        defaults().set(QStringLiteral("pellora_groups"),
+                       PropertyList(AppGroup::encodeList({mirrored})));
+
+        ConfigManager manager(*locations, defaults(), iconCache(), *refresher, *reader, *dispatch);
+        EXPECT_EQ(manager.groups(), QList<AppGroup>{mirrored});
+        ASSERT_TRUE(manager.synchronize());
+        EXPECT_TRUE(QFileInfo(groupsFile()).isFile());
+        EXPECT_FALSE(QFileInfo(groupsFile()).isSymLink());
+        EXPECT_EQ(AppGroup::decodeList(readGroupsFile().value_or("")), QList<AppGroup>{mirrored});
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), elsewhere);
+        const QStringList aside = asideFiles();
+        ASSERT_EQ(aside.size(), 1);
+        struct stat info;
+        ASSERT_EQ(
+            ::lstat(QFile::encodeName(folder() + QLatin1Char('/') + aside.first()).constData(),
+                    &info),
+            0);
+        EXPECT_EQ(info.st_mode & S_IFMT, c.type);
+    }
+}
+
+TEST_F(ConfigManagerTest, StoresStartingTogetherOverAnUnreadableFileNeverSetAGoodOneAside) {
+    const QByteArray damaged = R"([{"name": "cut off)";
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        QDir(folder()).removeRecursively();
+        writeGroupsFile(damaged);
+        QProcess stores[2];
+        for (QProcess& store : stores) {
+            store.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            store.start(QStringLiteral(PELLORA_TEST_PROGRAMS_DIR "/group-store"), {"start"});
+        }
+        for (QProcess& store : stores) {
+            // A bound for a child that hangs, not a measure of speed.
+            ASSERT_TRUE(store.waitForFinished(120000));
+            ASSERT_EQ(store.exitCode(), 0);
+        }
+        ASSERT_TRUE(AppGroup::decodeList(readGroupsFile().value_or("")));
+        int damagedCopies = 0;
+        for (const QString& name : asideFiles()) {
+            QFile kept(folder() + QLatin1Char('/') + name);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            const QByteArray bytes = kept.readAll();
+            if (bytes == damaged) {
+                ++damagedCopies;
+            } else {
+                EXPECT_FALSE(AppGroup::decodeList(bytes)) << "a good groups file was set aside";
+            }
+        }
+        EXPECT_EQ(damagedCopies, 1);
+    }
+}
+
+TEST_F(ConfigManagerTest, SavesKilledAtRandomMomentsLeaveWholeFilesAndNoTemporaryCopies) {
+    const QString preferences = home.configHome() + QStringLiteral("/Pellora/Preferences");
+    const QString preferencesFile = preferences + QStringLiteral("/pellora.unbundled.plist");
+    auto temporaryFiles = [](const QString& inFolder) {
+        return QDir(inFolder).entryList({QStringLiteral(".*.tmp-*")},
+                                        QDir::Files | QDir::Hidden | QDir::System);
+    };
+    std::mt19937 random(std::random_device{}());
+    int leftBehind = 0;
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        QProcess saver;
+        saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        saver.start(QStringLiteral(PELLORA_TEST_PROGRAMS_DIR "/group-store"), {"save", "300"});
+        // A bound for a child that hangs, not a measure of speed.
+        ASSERT_TRUE(saver.waitForReadyRead(120000));
+        // The killed writer's copies went when this one started; only its own may be there.
+        const QString own = QStringLiteral(".tmp-%1-").arg(saver.processId());
+        for (const QString& inFolder : {folder(), preferences}) {
+            for (const QString& name : temporaryFiles(inFolder)) {
+                EXPECT_TRUE(name.contains(own)) << name.toStdString();
+            }
+        }
+        QThread::msleep(random() % 80);
+        saver.kill();
+        ASSERT_TRUE(saver.waitForFinished(120000));
+
+        // The old version or the new one, never a part.
+        if (const std::optional<QByteArray> file = readGroupsFile()) {
+            EXPECT_TRUE(AppGroup::decodeList(*file));
+        }
+        if (QFile::exists(preferencesFile)) {
+            const std::optional<PropertyList> stored = PropertyList::readFile(preferencesFile);
+            ASSERT_TRUE(stored);
+            if (const PropertyList* mirrored = stored->value(QStringLiteral("pellora_groups"))) {
+                EXPECT_TRUE(AppGroup::decodeList(mirrored->toData().value_or("")));
+            }
+        }
+        leftBehind += temporaryFiles(folder()).size() + temporaryFiles(preferences).size();
+    }
+    EXPECT_GT(leftBehind, 0) << "no kill came during a save";
+
+    // The next start of the store and of the defaults storage removes what was left.
+    store();
+    platform::PropertyListDefaultsStorage storage(preferences);
+    ASSERT_TRUE(storage.open(QStringLiteral("pellora.unbundled")));
+    EXPECT_EQ(temporaryFiles(folder()), QStringList());
+    EXPECT_EQ(temporaryFiles(preferences), QStringList());
 }
 
 TEST_F(ConfigManagerTest, StoredShortcutTablesAtStartUp) {
@@ -308,7 +448,7 @@ TEST_F(ConfigManagerTest, StoredShortcutTablesAtStartUp) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         storeShortcutTable(c.stored);
-        ConfigManager manager(*locations, defaults(), iconCache(), *refresher, *reader);
+        ConfigManager manager(*locations, defaults(), iconCache(), *refresher, *reader, *dispatch);
         EXPECT_EQ(manager.groupShortcuts(), c.expected);
         // The stored table matches the one in memory, written with upper-case identifiers.
         QJsonObject expectedTable;
@@ -334,7 +474,7 @@ TEST_F(ConfigManagerTest, ShortcutActionsAreRefreshedOutsideAgentsOnly) {
         SCOPED_TRACE(c.what);
         setBundleIdentifier(c.identifier);
         CountingRefresher counting;
-        ConfigManager manager(*locations, defaults(), iconCache(), counting, *reader);
+        ConfigManager manager(*locations, defaults(), iconCache(), counting, *reader, *dispatch);
         EXPECT_EQ(counting.calls, c.refreshesAtStart);
         manager.setGroups({});
         EXPECT_EQ(counting.calls, c.refreshesAtStart * 3 / 2);
@@ -357,6 +497,7 @@ TEST_F(ConfigManagerTest, EveryAssignmentSavesPrunesEmptiesTheIconCacheAndRefres
 
     EXPECT_EQ(groupsSpy.count(), 1);
     EXPECT_EQ(manager.groups(), groups);
+    ASSERT_TRUE(manager.synchronize());
     EXPECT_EQ(AppGroup::decodeList(readGroupsFile().value_or("")), groups);
     EXPECT_EQ(mirror(), groups);
     EXPECT_EQ(manager.groupShortcuts(), (ConfigManager::Shortcuts{{1, groups[0].id}}));
@@ -369,6 +510,7 @@ TEST_F(ConfigManagerTest, EveryAssignmentSavesPrunesEmptiesTheIconCacheAndRefres
     manager.setGroups({});
     EXPECT_TRUE(manager.groupShortcuts().isEmpty());
     EXPECT_EQ(storedShortcutTable(), QJsonObject());
+    ASSERT_TRUE(manager.synchronize());
     EXPECT_EQ(readGroupsFile(), QByteArray("[]"));
 }
 
@@ -381,6 +523,7 @@ TEST_F(ConfigManagerTest, AFailedFileWriteLeavesTheFileAndStillMirrors) {
 
     manager.setGroups(groups);
 
+    EXPECT_FALSE(manager.synchronize());
     EXPECT_TRUE(QFileInfo(groupsFile()).isDir());
     EXPECT_EQ(mirror(), groups);
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
@@ -399,7 +542,7 @@ TEST_F(ConfigManagerTest, AddGroupBindsTheLowestFreeDigit) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ConfigManager manager(*locations, defaults(), iconCache(), *refresher, *reader);
+        ConfigManager manager(*locations, defaults(), iconCache(), *refresher, *reader, *dispatch);
         const QUuid holder = manager.groups().first().id;
         ConfigManager::Shortcuts shortcuts;
         for (std::int64_t digit : c.bound) {
@@ -483,6 +626,7 @@ TEST_F(ConfigManagerTest, AddAppsReadsNamesAndKeepsEachIdentifierOnce) {
         SCOPED_TRACE(c.what);
         manager.setGroups({target});
         QSignalSpy changes(&manager, &ConfigManager::groupsChanged);
+        ASSERT_TRUE(manager.synchronize());
         const QByteArray before = readGroupsFile().value_or("");
 
         EXPECT_EQ(manager.addApps(c.urls, target.id), c.added);
@@ -490,6 +634,7 @@ TEST_F(ConfigManagerTest, AddAppsReadsNamesAndKeepsEachIdentifierOnce) {
         EXPECT_EQ(manager.groups().first().apps, target.apps + c.appended);
         EXPECT_EQ(changes.count(), c.added > 0 ? 1 : 0);
         if (c.added == 0) {
+            ASSERT_TRUE(manager.synchronize());
             EXPECT_EQ(readGroupsFile().value_or(""), before);
         }
     }
@@ -624,6 +769,7 @@ TEST_F(ConfigManagerTest, ChangesAskedForByObserversLandAfterTheChain) {
 
     EXPECT_EQ(seen, (std::vector<QStringList>{{"a", "b", "c"}, {"b", "c"}}));
     EXPECT_EQ(bundleIDs(manager.groups().first()), (QStringList{"b", "c"}));
+    ASSERT_TRUE(manager.synchronize());
     EXPECT_EQ(bundleIDs(AppGroup::decodeList(readGroupsFile().value_or("")).value().first()),
               (QStringList{"b", "c"}));
 }

@@ -1,11 +1,11 @@
 #include "platform/linux/PropertyListDefaultsStorage.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/DataFile.h"
 #include "platform/FileLocations.h"
 #include "platform/Log.h"
 #include "platform/ServiceContext.h"
 
-#include <QDateTime>
 #include <QFile>
 
 #include <fcntl.h>
@@ -39,8 +39,8 @@ std::shared_ptr<const PropertyList::Dictionary> emptyValues() {
 class LockFile {
 public:
     explicit LockFile(const QString& path)
-        : fd_(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
-                     0600)) {}
+        : fd_(::open(QFile::encodeName(path).constData(),
+                     O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600)) {}
     ~LockFile() {
         if (fd_ >= 0) {
             ::close(fd_);
@@ -78,6 +78,27 @@ void writeGeneration(int fd, std::uint64_t value) {
     }
 }
 
+// The same value with every data emptied: data is always writable, and a large one (the groups
+// mirror) would make the check of what was read cost as much as writing it.
+PropertyList withoutData(const PropertyList& value) {
+    if (const PropertyList::Dictionary* dictionary = value.toDictionary()) {
+        PropertyList::Dictionary copy;
+        for (const auto& [key, entry] : *dictionary) {
+            copy.emplace(key, withoutData(entry));
+        }
+        return copy;
+    }
+    if (const PropertyList::Array* array = value.toArray()) {
+        PropertyList::Array copy;
+        copy.reserve(array->size());
+        for (const PropertyList& entry : *array) {
+            copy.push_back(withoutData(entry));
+        }
+        return copy;
+    }
+    return value.kind() == PropertyList::Kind::Data ? PropertyList(QByteArray()) : value;
+}
+
 }  // namespace
 
 PropertyListDefaultsStorage::PropertyListDefaultsStorage(QString folder)
@@ -93,10 +114,22 @@ QString PropertyListDefaultsStorage::filePath(const QString& domain) const {
     return folder_ + QLatin1Char('/') + domain + QStringLiteral(".plist");
 }
 
+void PropertyListDefaultsStorage::removeAbandonedFilesOnce() {
+    std::call_once(cleaned_, [this] {
+        if (const int removed = AtomicFile::removeAbandonedTemporaryFiles(folder_)) {
+            storageLog().info(QStringLiteral("Removed %1 temporary files that writers killed "
+                                             "meanwhile left in %2")
+                                  .arg(removed)
+                                  .arg(folder_));
+        }
+    });
+}
+
 bool PropertyListDefaultsStorage::makeFolder() {
     const QByteArray path = QFile::encodeName(folder_);
     struct stat info;
     if (::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        removeAbandonedFilesOnce();
         return true;
     }
     // Each missing folder on the way is made private to the user.
@@ -135,7 +168,7 @@ bool PropertyListDefaultsStorage::open(const QString& domain) {
 
 std::uint64_t PropertyListDefaultsStorage::generation(const QString& domain) const {
     const int fd = ::open(QFile::encodeName(filePath(domain) + QStringLiteral(".lock")).constData(),
-                          O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+                          O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     const std::uint64_t value = readGeneration(fd);
     if (fd >= 0) {
         ::close(fd);
@@ -146,41 +179,33 @@ std::uint64_t PropertyListDefaultsStorage::generation(const QString& domain) con
 PropertyListDefaultsStorage::Snapshot PropertyListDefaultsStorage::readFile(
     const QString& domain, const QString& path, std::uint64_t generation) {
     Snapshot snapshot{generation, std::nullopt, emptyValues(), true};
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno != ENOENT) {
-            snapshot.readable = false;
-            struct stat info;
-            if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
-                snapshot.stamp = stampOf(info);
-            }
-            storageLog().warning(QStringLiteral("Cannot read %1: %2").arg(path, systemError()));
-        }
+    const DataFile::Contents contents = DataFile::read(path);
+    // The stamp of the very file that is read, which a writer may have replaced meanwhile.
+    if (contents.info) {
+        snapshot.stamp = stampOf(*contents.info);
+    }
+    if (contents.status == DataFile::Status::Missing) {
         return snapshot;
     }
-    QFile file;
-    struct stat info;
-    // The stamp of the very file that is read, which a writer may have replaced meanwhile.
-    if (::fstat(fd, &info) == 0) {
-        snapshot.stamp = stampOf(info);
-    }
-    QString error;
+    QString error = contents.error;
     std::optional<PropertyList> parsed;
-    if (S_ISREG(info.st_mode) && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        parsed = PropertyList::parse(file.readAll(), &error);
-    } else {
-        ::close(fd);
-        error = QStringLiteral("not a readable file");
+    if (contents.status == DataFile::Status::Read) {
+        parsed = PropertyList::parse(contents.bytes, &error);
     }
-    if (parsed && parsed->isDictionary()) {
+    if (parsed && !parsed->isDictionary()) {
+        error = QStringLiteral("not a dictionary");
+    } else if (parsed && !withoutData(*parsed).toXml(&error)) {
+        // Every later write of the domain would fail on a value nobody is setting.
+        error = QStringLiteral("it holds a value that cannot be written back: %1").arg(error);
+    } else if (parsed) {
         snapshot.values =
             std::make_shared<const PropertyList::Dictionary>(std::move(*parsed->dictionary()));
-    } else {
-        snapshot.readable = false;
-        storageLog().warning(QStringLiteral("The defaults of %1 cannot be read (%2); they read as "
-                                            "empty until the file is replaced")
-                                 .arg(domain, parsed ? QStringLiteral("not a dictionary") : error));
+        return snapshot;
     }
+    snapshot.readable = false;
+    storageLog().warning(QStringLiteral("The defaults of %1 cannot be read (%2); they read as "
+                                        "empty until the file is replaced")
+                             .arg(domain, error));
     return snapshot;
 }
 
@@ -212,39 +237,23 @@ std::shared_ptr<const PropertyList::Dictionary> PropertyListDefaultsStorage::loa
     if (!UserDefaultsCenter::isUsableDomainName(domain)) {
         return emptyValues();
     }
+    removeAbandonedFilesOnce();
     return current(domain).values;
 }
 
-bool PropertyListDefaultsStorage::moveAside(const QString& path) {
-    const QByteArray from = QFile::encodeName(path);
-    const QString base =
-        path + QStringLiteral(".unreadable-") +
-        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    for (int attempt = 1; attempt < 100; ++attempt) {
-        const QString target = attempt == 1 ? base : base + QStringLiteral("-%1").arg(attempt);
-        const QByteArray to = QFile::encodeName(target);
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) ==
-            0) {
-            struct stat info;
-            if (::lstat(to.constData(), &info) == 0 && S_ISREG(info.st_mode)) {
-                ::chmod(to.constData(), 0600);
-            }
-            storageLog().warning(
-                QStringLiteral("Moved the unreadable %1 aside to %2").arg(path, target));
+bool PropertyListDefaultsStorage::accepts(const PropertyList& value, QString* error) const {
+    switch (value.kind()) {
+        // Nothing of these kinds is refused; the check would cost a copy of the whole value.
+        case PropertyList::Kind::Data:
+        case PropertyList::Kind::Integer:
+        case PropertyList::Kind::Boolean:
             return true;
-        }
-        if (errno != EEXIST) {
-            break;
-        }
+        default:
+            return value.toXml(error).has_value();
     }
-    storageLog().warning(QStringLiteral("Cannot move the unreadable %1 aside: %2; leaving it in "
-                                        "place")
-                             .arg(path, systemError()));
-    return false;
 }
 
-bool PropertyListDefaultsStorage::store(const QString& domain, const QString& key,
-                                        const std::optional<PropertyList>& value) {
+bool PropertyListDefaultsStorage::store(const QString& domain, const Changes& changes) {
     if (!UserDefaultsCenter::isUsableDomainName(domain) || !makeFolder()) {
         return false;
     }
@@ -256,30 +265,43 @@ bool PropertyListDefaultsStorage::store(const QString& domain, const QString& ke
     }
     // Under the lock no other writer can replace the file, so this is the version to change.
     const Snapshot before = current(domain);
-    if (before.stamp && !before.readable && !moveAside(path)) {
-        return false;
+    if (before.stamp && !before.readable) {
+        QString aside;
+        QString error;
+        const DataFile::SetAside moved = DataFile::moveAside(
+            path, DataFile::Identity{before.stamp->device, before.stamp->inode}, &aside, &error);
+        if (moved == DataFile::SetAside::Moved) {
+            storageLog().warning(
+                QStringLiteral("Moved the unreadable %1 aside to %2").arg(path, aside));
+        } else if (moved != DataFile::SetAside::Gone) {
+            storageLog().warning(
+                QStringLiteral("Cannot move the unreadable %1 aside (%2); leaving it in place")
+                    .arg(path, error));
+            return false;
+        }
     }
     PropertyList::Dictionary values = *before.values;
-    if (value) {
-        const auto found = values.find(key);
-        if (before.readable && found != values.end() && found->second == *value) {
-            return true;
+    bool changed = !before.readable;
+    for (const auto& [key, value] : changes) {
+        if (value) {
+            const auto found = values.find(key);
+            if (found == values.end() || found->second != *value) {
+                values[key] = *value;
+                changed = true;
+            }
+        } else if (values.erase(key) != 0) {
+            changed = true;
         }
-        values[key] = *value;
-    } else if (values.erase(key) == 0 && before.readable) {
+    }
+    if (!changed) {
         return true;
     }
     auto written = std::make_shared<const PropertyList::Dictionary>(std::move(values));
     QString error;
     const std::optional<QByteArray> xml = PropertyList(*written).toXml(&error);
-    if (!xml) {
+    if (!xml || !AtomicFile::write(path, *xml, 0600, &error)) {
         storageLog().warning(
-            QStringLiteral("Cannot store \"%1\" in %2: %3").arg(key, domain, error));
-        return false;
-    }
-    if (!AtomicFile::write(path, *xml, 0600, &error)) {
-        storageLog().warning(
-            QStringLiteral("Cannot store \"%1\" in %2: %3").arg(key, domain, error));
+            QStringLiteral("Cannot store the defaults of %1: %2").arg(domain, error));
         return false;
     }
     const std::uint64_t count = readGeneration(lock.descriptor()) + 1;

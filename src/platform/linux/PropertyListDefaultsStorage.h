@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 
@@ -21,16 +22,20 @@ namespace pellora::platform {
 // keep the parsed file and parse again only when the file on disk has changed: its stamp
 // (inode, size, times) differs, or the write count every writer bumps in the lock file after
 // replacing the file does (a stamp alone can repeat when an inode is reused within one clock tick).
-// An unreadable file reads as empty and is moved aside, to `<domain>.plist.unreadable-<UTC time>`,
-// before a write replaces it. Safe to use from any thread.
+// A file that cannot be read, is no regular file of at most 64 MiB, or holds a value that could
+// not be written back (text XML cannot carry, in a binary file), reads as empty and is moved
+// aside, to `<domain>.plist.unreadable-<UTC time>`, before a write replaces it. The first use of
+// the folder removes temporary files that writers killed meanwhile left behind. Safe to use from
+// any thread.
 class PropertyListDefaultsStorage : public DefaultsStorage {
 public:
     explicit PropertyListDefaultsStorage(QString folder);
 
     bool open(const QString& domain) override;
     std::shared_ptr<const PropertyList::Dictionary> load(const QString& domain) override;
-    bool store(const QString& domain, const QString& key,
-               const std::optional<PropertyList>& value) override;
+    using DefaultsStorage::store;
+    bool store(const QString& domain, const Changes& changes) override;
+    bool accepts(const PropertyList& value, QString* error = nullptr) const override;
 
     const QString& folder() const { return folder_; }
     QString filePath(const QString& domain) const;
@@ -58,11 +63,13 @@ private:
     Snapshot readFile(const QString& domain, const QString& path, std::uint64_t generation);
     std::uint64_t generation(const QString& domain) const;
     bool makeFolder();
-    bool moveAside(const QString& path);
+    // At the first use of the folder.
+    void removeAbandonedFilesOnce();
 
     const QString folder_;
     std::shared_mutex mutex_;
     std::map<QString, Snapshot> cache_;
+    std::once_flag cleaned_;
 };
 
 }  // namespace pellora::platform

@@ -1,7 +1,8 @@
 // Sets KEY in the defaults suite DOMAIN COUNT times, to VALUE-1 ... VALUE-COUNT, each a separate
-// write through the process's own user defaults. Nobody else writes KEY, so before each write the
-// previous value must still be there: a write of another process that lost it is reported.
-// Exit status: 0 done; 1 usage or a value was lost; 2 the suite cannot be opened.
+// write through the process's own user defaults (synchronized after each set). Nobody else writes
+// KEY, so before each write the previous value must still be there: a write of another process that
+// lost it is reported. Exit status: 0 done; 1 usage or a value was lost; 2 the suite cannot be
+// opened; 3 a write failed.
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,10 @@ int main(int argc, char** argv) {
         }
         last = QStringLiteral("%1-%2").arg(value).arg(i);
         suite->set(key, *last);
+        if (!suite->synchronize()) {
+            std::printf("write %d of %s failed\n", i, qPrintable(key));
+            return 3;
+        }
     }
     if (suite->string(key) != last) {
         std::printf("%s was lost after the last write\n", qPrintable(key));

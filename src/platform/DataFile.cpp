@@ -1,0 +1,156 @@
+#include "platform/DataFile.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace pellora::platform {
+
+namespace {
+
+QString systemError(const QString& what, const QString& path) {
+    return QStringLiteral("%1 %2: %3")
+        .arg(what, path, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+std::optional<DataFile::Identity> identityAt(const QByteArray& path) {
+    struct stat info;
+    if (::lstat(path.constData(), &info) != 0) {
+        return std::nullopt;
+    }
+    return DataFile::Identity{info.st_dev, info.st_ino};
+}
+
+}  // namespace
+
+std::optional<DataFile::Identity> DataFile::Contents::identity() const {
+    if (!info) {
+        return std::nullopt;
+    }
+    return Identity{info->st_dev, info->st_ino};
+}
+
+DataFile::Contents DataFile::read(const QString& path, qint64 limit) {
+    Contents contents;
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            return contents;
+        }
+        contents.status = Status::Unreadable;
+        contents.error = systemError(QStringLiteral("Cannot read"), path);
+        struct stat info;
+        if (::lstat(name.constData(), &info) == 0) {
+            contents.info = info;
+        }
+        return contents;
+    }
+    contents.status = Status::Unreadable;
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+        contents.error = systemError(QStringLiteral("Cannot read"), path);
+        ::close(fd);
+        return contents;
+    }
+    contents.info = info;
+    if (!S_ISREG(info.st_mode) || info.st_size > limit) {
+        ::close(fd);
+        contents.error = QStringLiteral("Cannot read %1: not a regular file of at most %2 bytes")
+                             .arg(path)
+                             .arg(limit);
+        return contents;
+    }
+    // The size may change while reading; never more than the limit is taken in.
+    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (bytes.size() > limit) {
+                break;
+            }
+            bytes.resize(std::min<qsizetype>(bytes.size() + 64 * 1024, qsizetype(limit) + 1));
+        }
+        const ssize_t got =
+            ::read(fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            contents.error = systemError(QStringLiteral("Cannot read"), path);
+            ::close(fd);
+            return contents;
+        }
+        if (got == 0) {
+            break;
+        }
+        filled += got;
+    }
+    ::close(fd);
+    if (filled > limit) {
+        contents.error =
+            QStringLiteral("Cannot read %1: larger than %2 bytes").arg(path).arg(limit);
+        return contents;
+    }
+    bytes.truncate(filled);
+    contents.status = Status::Read;
+    contents.bytes = std::move(bytes);
+    return contents;
+}
+
+DataFile::SetAside DataFile::moveAside(const QString& path, const std::optional<Identity>& expected,
+                                       QString* aside, QString* error) {
+    const QByteArray from = QFile::encodeName(path);
+    const QString base =
+        path + QStringLiteral(".unreadable-") +
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    auto fail = [&](SetAside result) {
+        if (error) {
+            *error = systemError(QStringLiteral("Cannot move aside"), path);
+        }
+        return result;
+    };
+    for (int attempt = 1; attempt < 100; ++attempt) {
+        const QString target = attempt == 1 ? base : base + QStringLiteral("-%1").arg(attempt);
+        const QByteArray to = QFile::encodeName(target);
+        if (expected) {
+            const std::optional<Identity> present = identityAt(from);
+            if (!present) {
+                return errno == ENOENT ? SetAside::Gone : fail(SetAside::Failed);
+            }
+            if (*present != *expected) {
+                return SetAside::Changed;
+            }
+        }
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) !=
+            0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return errno == ENOENT ? SetAside::Gone : fail(SetAside::Failed);
+        }
+        if (aside) {
+            *aside = target;
+        }
+        // Another process may have put its file there between the look and the rename: that
+        // one goes back, or stays kept here when the path was taken again meanwhile.
+        if (expected && identityAt(to) != expected) {
+            ::renameat2(AT_FDCWD, to.constData(), AT_FDCWD, from.constData(), RENAME_NOREPLACE);
+            return SetAside::Changed;
+        }
+        struct stat info;
+        if (::lstat(to.constData(), &info) == 0 && S_ISREG(info.st_mode)) {
+            ::chmod(to.constData(), 0600);
+        }
+        return SetAside::Moved;
+    }
+    errno = EEXIST;
+    return fail(SetAside::Failed);
+}
+
+}  // namespace pellora::platform
