@@ -190,7 +190,7 @@ void ProcessTable::recheck(pid_t pid) {
 
 ProcessTable::Changes ProcessTable::update(uid_t uid) {
     Changes changes;
-    lastReadCount_ = 0;
+    lastRead_.clear();
     DIR* proc = ::opendir("/proc");
     if (!proc) {
         return changes;
@@ -211,7 +211,7 @@ ProcessTable::Changes ProcessTable::update(uid_t uid) {
             seen.generation = generation_;
             continue;
         }
-        ++lastReadCount_;
+        lastRead_.push_back(*pid);
         Stat stat;
         QString executable;
         const Entry read = readEntry(procfd, entry->d_name, uid, &stat, &executable);

@@ -72,8 +72,8 @@ public:
     const std::unordered_map<pid_t, Process>& processes() const { return listed_; }
     // Reads the process again at the next update: something told that it may have ended.
     void recheck(pid_t pid);
-    // How many processes the last update read from /proc.
-    std::size_t lastReadCount() const { return lastReadCount_; }
+    // The processes the last update read from /proc.
+    const std::vector<pid_t>& lastRead() const { return lastRead_; }
 
 private:
     struct Seen {
@@ -88,7 +88,7 @@ private:
     std::unordered_map<pid_t, Seen> seen_;
     std::unordered_map<pid_t, Process> listed_;
     unsigned generation_ = 0;
-    std::size_t lastReadCount_ = 0;
+    std::vector<pid_t> lastRead_;
 };
 
 }  // namespace pellora::platform
