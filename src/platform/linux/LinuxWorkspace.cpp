@@ -376,6 +376,34 @@ void LinuxWorkspace::rememberOrphanedLaunches() {
     }
 }
 
+bool LinuxWorkspace::mayJoinAnInstance(const ProcessTable::Process& process) const {
+    const CachedIdentity& identity = identities_.at(process.pid);
+    if (!identity.ours) {
+        return false;
+    }
+    if (identity.identifier) {
+        return true;
+    }
+    const bool hasWindow =
+        std::any_of(windowList_.begin(), windowList_.end(),
+                    [&](const WindowControl::WindowInfo& w) { return w.pid == process.pid; });
+    if (hasWindow) {
+        return true;
+    }
+    const pid_t leader = identity.launchedBy;
+    if (leader <= 0 || leader == process.pid) {
+        return false;
+    }
+    for (auto it = leaders_.lower_bound({leader, 0});
+         it != leaders_.end() && it->first.first == leader; ++it) {
+        if (it->second.session == process.session) {
+            return true;
+        }
+    }
+    // An orphan of a launch not seen (see rememberOrphanedLaunches).
+    return identity.launchedEntry && process.session == ourSessionId_;
+}
+
 namespace {
 
 bool sameWindows(const std::vector<WindowControl::WindowInfo>& a,
@@ -395,7 +423,19 @@ const std::vector<std::shared_ptr<LinuxRunningApplication>>& LinuxWorkspace::sca
     for (pid_t pid : changes.removed) {
         identities_.erase(pid);
     }
-    bool changed = scanStale_ || !changes.empty();
+    const auto& table = table_.processes();
+    // New processes are told apart now; the instances are worked out again only when one of
+    // them, or one that ended, can make a difference to them.
+    bool changed = scanStale_;
+    for (pid_t pid : changes.added) {
+        if (const auto process = table.find(pid); process != table.end()) {
+            identify(process->second);
+            changed = changed || mayJoinAnInstance(process->second);
+        }
+    }
+    for (pid_t pid : changes.removed) {
+        changed = changed || members_.count(pid) > 0;
+    }
     if (freshWindows || windowListStale_) {
         std::vector<WindowControl::WindowInfo> windows;
         if (windows_) {
@@ -412,7 +452,6 @@ const std::vector<std::shared_ptr<LinuxRunningApplication>>& LinuxWorkspace::sca
     }
     scanStale_ = false;
 
-    const auto& table = table_.processes();
     std::vector<ProcessIdentifierMapper::Process> processes;
     std::map<pid_t, QString> identifiers;
     processes.reserve(table.size());
@@ -467,7 +506,10 @@ const std::vector<std::shared_ptr<LinuxRunningApplication>>& LinuxWorkspace::sca
     }
 
     lastScan_.clear();
+    members_.clear();
     for (ApplicationInstance& instance : instances) {
+        members_.insert(instance.pid);
+        members_.insert(instance.processes.begin(), instance.processes.end());
         LinuxRunningApplication::Identity identity;
         identity.bundleIdentifier = instance.identifier;
         identity.pid = instance.pid;

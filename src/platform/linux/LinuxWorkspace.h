@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 class QFileSystemWatcher;
 class QSocketNotifier;
@@ -109,6 +110,9 @@ private:
     // since the last change notice serves.
     const std::vector<std::shared_ptr<LinuxRunningApplication>>& scan(bool freshWindows);
     void identify(const ProcessTable::Process& process);
+    // Whether a process just identified can change the instances: it names an application,
+    // shows a window or may have inherited a launch.
+    bool mayJoinAnInstance(const ProcessTable::Process& process) const;
     void rememberOrphanedLaunches();
     std::optional<QString> identifierForApplicationURL(const QUrl& url) const;
     bool launch(const QUrl& applicationURL, const QList<QUrl>& urls, bool activates);
@@ -143,6 +147,7 @@ private:
     std::vector<WindowControl::WindowInfo> windowList_;
     bool windowListStale_ = true;
     std::vector<std::shared_ptr<LinuxRunningApplication>> lastScan_;
+    std::unordered_set<pid_t> members_;  // the processes of lastScan_'s instances
     bool scanStale_ = true;
     int scans_ = 0;
 
