@@ -9,8 +9,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +24,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +40,8 @@ constexpr int kDesktopEntries = 500;
 constexpr int kProcesses = 300;
 
 QTemporaryDir* home = nullptr;
+// The display the benchmark was started on; the others run without one.
+QByteArray startDisplay;
 
 // 500 desktop entries of the usual shape, a few in subfolders.
 void installDesktopEntries() {
@@ -159,9 +164,73 @@ void BM_FirstLookAtRunningApplications(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstLookAtRunningApplications)->Unit(benchmark::kMillisecond);
 
+double cpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void turnEventLoop(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A watching workspace while nothing happens: 1,000 sleeping processes of the user, the window
+// list of the display the benchmark runs on (run it under Xvfb with a window manager, so window
+// queries count), 25 s of idle event loop. The counter is this process's CPU time over that
+// time, as a percentage of one core.
+void BM_IdleWatchingWorkspace(benchmark::State& state) {
+    constexpr int idleMs = 25000;
+    Sleepers sleepers(1000);
+    qputenv("DISPLAY", startDisplay);
+    pellora::platform::XdgFileLocations locations;
+    pellora::platform::XcbWindowControl windows;
+    pellora::platform::QtDispatch dispatch;
+    LinuxWorkspace workspace(locations, windows, dispatch);
+    qunsetenv("DISPLAY");
+    QObject::connect(&workspace, &LinuxWorkspace::didLaunchApplication,
+                     [](const pellora::platform::RunningApplicationPtr&) {});
+    // The children settle and are read once more, as the first poll would.
+    turnEventLoop(3000);
+    workspace.refreshRunningApplications();
+    const int scansBefore = workspace.scanCount();
+    double percent = 0;
+    for (auto _ : state) {
+        const double before = cpuSeconds();
+        turnEventLoop(idleMs);
+        percent = (cpuSeconds() - before) / (idleMs / 1000.0) * 100.0;
+    }
+    state.counters["idle_cpu_percent"] = percent;
+    state.counters["looks_at_proc"] = workspace.scanCount() - scansBefore;
+    state.counters["children"] = static_cast<double>(sleepers.size());
+    state.counters["windows_available"] = windows.available() ? 1 : 0;
+}
+BENCHMARK(BM_IdleWatchingWorkspace)->Iterations(1)->Unit(benchmark::kSecond);
+
+// One look of the fallback poll once every process has been seen: 1,000 sleeping processes.
+void BM_LookAtSettledProcesses(benchmark::State& state) {
+    Sleepers sleepers(1000);
+    pellora::platform::XdgFileLocations locations;
+    pellora::platform::XcbWindowControl windows;
+    pellora::platform::QtDispatch dispatch;
+    LinuxWorkspace workspace(locations, windows, dispatch);
+    QObject::connect(&workspace, &LinuxWorkspace::didLaunchApplication,
+                     [](const pellora::platform::RunningApplicationPtr&) {});
+    turnEventLoop(3000);
+    workspace.refreshRunningApplications();
+    for (auto _ : state) {
+        workspace.refreshRunningApplications();
+    }
+    state.counters["children"] = static_cast<double>(sleepers.size());
+}
+BENCHMARK(BM_LookAtSettledProcesses)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    startDisplay = qgetenv("DISPLAY");
     QTemporaryDir dir;
     home = &dir;
     for (const char* folder : {"home", "data", "config", "system", "cache"}) {

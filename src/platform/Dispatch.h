@@ -37,6 +37,12 @@ public:
     // Runs `task` on the main thread after `seconds`, unless cancelled first.
     virtual ScheduledWorkHandle mainAfter(double seconds, Task task,
                                           QObject* context = nullptr) = 0;
+    // As mainAfter(), for a poll or a time-out that may run a little late (a few percent), so
+    // that its wake-up can share one with others.
+    virtual ScheduledWorkHandle mainAfterCoarse(double seconds, Task task,
+                                                QObject* context = nullptr) {
+        return mainAfter(seconds, std::move(task), context);
+    }
 
     // Runs `work` on the global thread pool; then `completion`, if any, on the main thread.
     virtual void global(Task work, Task completion = {}, QObject* context = nullptr) = 0;

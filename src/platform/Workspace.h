@@ -54,6 +54,10 @@ public:
 
     // The running instances, read afresh, ordered by start time.
     virtual std::vector<RunningApplicationPtr> runningApplications() = 0;
+    // The running instances as the launch and terminate notices told them, ordered by start
+    // time, without reading anything afresh while someone receives the notices; otherwise the
+    // same as runningApplications().
+    virtual std::vector<RunningApplicationPtr> knownRunningApplications() = 0;
 
     static Workspace& shared();
     static std::unique_ptr<Workspace> create(ServiceContext& context);

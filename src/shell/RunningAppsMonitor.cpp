@@ -6,16 +6,19 @@
 namespace pellora {
 
 RunningAppsMonitor::RunningAppsMonitor(platform::Workspace& workspace) : workspace_(workspace) {
-    runningBundleIDs_ = currentBundleIDs();
+    // Receivers first: the workspace then reads the running list once, as the baseline of its
+    // notices, and the set is taken from that list.
     connect(&workspace_, &platform::Workspace::didLaunchApplication, this,
             &RunningAppsMonitor::handleDidLaunch);
     connect(&workspace_, &platform::Workspace::didTerminateApplication, this,
             &RunningAppsMonitor::handleDidTerminate);
+    runningBundleIDs_ = bundleIDsOf(workspace_.knownRunningApplications());
 }
 
-QSet<QString> RunningAppsMonitor::currentBundleIDs() const {
+QSet<QString> RunningAppsMonitor::bundleIDsOf(
+    const std::vector<platform::RunningApplicationPtr>& applications) {
     QSet<QString> ids;
-    for (const platform::RunningApplicationPtr& application : workspace_.runningApplications()) {
+    for (const platform::RunningApplicationPtr& application : applications) {
         if (std::optional<QString> id = application->bundleIdentifier()) {
             ids.insert(*id);
         }
@@ -24,7 +27,7 @@ QSet<QString> RunningAppsMonitor::currentBundleIDs() const {
 }
 
 void RunningAppsMonitor::refresh() {
-    runningBundleIDs_ = currentBundleIDs();
+    runningBundleIDs_ = bundleIDsOf(workspace_.runningApplications());
     Q_EMIT runningBundleIDsChanged();
 }
 
@@ -49,7 +52,8 @@ void RunningAppsMonitor::handleDidTerminate(const platform::RunningApplicationPt
         return;
     }
     // Another instance of the same application may still run: the mark stays until the last.
-    for (const platform::RunningApplicationPtr& other : workspace_.runningApplications()) {
+    // The workspace's known list already leaves out what it tells of now, so nothing is read.
+    for (const platform::RunningApplicationPtr& other : workspace_.knownRunningApplications()) {
         if (other->bundleIdentifier() == id &&
             other->processIdentifier() != application->processIdentifier()) {
             Q_EMIT runningBundleIDsChanged();

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace pellora {
 
@@ -38,7 +39,8 @@ Q_SIGNALS:
 private:
     void handleDidLaunch(const platform::RunningApplicationPtr& application);
     void handleDidTerminate(const platform::RunningApplicationPtr& application);
-    QSet<QString> currentBundleIDs() const;
+    static QSet<QString> bundleIDsOf(
+        const std::vector<platform::RunningApplicationPtr>& applications);
 
     platform::Workspace& workspace_;
     QSet<QString> runningBundleIDs_;

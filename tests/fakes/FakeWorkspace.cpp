@@ -96,6 +96,11 @@ void FakeWorkspace::activateFileViewerSelecting(const QList<QUrl>& urls) {
 }
 
 std::vector<platform::RunningApplicationPtr> FakeWorkspace::runningApplications() {
+    ++scans_;
+    return {running_.begin(), running_.end()};
+}
+
+std::vector<platform::RunningApplicationPtr> FakeWorkspace::knownRunningApplications() {
     return {running_.begin(), running_.end()};
 }
 

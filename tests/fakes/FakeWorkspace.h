@@ -13,7 +13,7 @@ namespace pellora::test {
 // An in-memory workspace. Installed applications and running instances are set by the test;
 // launching records the request (journalled as "open <url>" with " activates" when asked) and
 // starts nothing. Notices are sent only by launch(), quit() and wake(), at once, on the calling
-// thread.
+// thread. Both running lists are the instances set by the test.
 // Lookups are thread-safe and counted; the rest is main-thread only, like the real one.
 class FakeWorkspace : public platform::Workspace {
     Q_OBJECT
@@ -54,6 +54,9 @@ public:
     bool openURLs(const QList<QUrl>& urls, const QUrl& applicationURL, bool activates) override;
     void activateFileViewerSelecting(const QList<QUrl>& urls) override;
     std::vector<platform::RunningApplicationPtr> runningApplications() override;
+    std::vector<platform::RunningApplicationPtr> knownRunningApplications() override;
+    // How often the running list was read afresh (runningApplications()).
+    int scanCount() const { return scans_; }
 
 private:
     struct Installed {
@@ -68,6 +71,7 @@ private:
     std::vector<OpenRequest> openRequests_;
     std::vector<QList<QUrl>> revealRequests_;
     std::shared_ptr<CallJournal> journal_ = std::make_shared<CallJournal>();
+    int scans_ = 0;
 };
 
 }  // namespace pellora::test

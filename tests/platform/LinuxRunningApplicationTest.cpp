@@ -183,6 +183,44 @@ TEST_F(RunningInstanceTest, WithoutAWindowManagerNothingHappensToWindows) {
     EXPECT_TRUE(windows.calls().isEmpty());
 }
 
+// A launcher script (`child`) that ended, and its program (`helper`), which inherited the launch.
+TEST_F(RunningInstanceTest, WhatInheritedTheLaunchKeepsItGoingAfterTheLeaderEnded) {
+    const std::uint64_t leaderStart = *ProcessTable::startTime(pid());
+    const std::uint64_t programStart = *ProcessTable::startTime(helperPid());
+    const pid_t leader = pid();
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(30000));
+    auto launch = [&](std::uint64_t inheritorStart) {
+        LinuxRunningApplication::Identity identity;
+        identity.bundleIdentifier = QStringLiteral("org.example.Script");
+        identity.pid = leader;
+        identity.startTime = leaderStart;
+        identity.processes = {helperPid()};
+        identity.inheritors = {{helperPid(), inheritorStart}};
+        return LinuxRunningApplication(std::move(identity), &windows);
+    };
+    windows.addWindow({5, helperPid(), {}, {}, false});
+
+    LinuxRunningApplication app = launch(programStart);
+    EXPECT_FALSE(app.isHidden());
+    EXPECT_TRUE(app.hide());
+    EXPECT_TRUE(app.isHidden());
+    EXPECT_TRUE(app.terminate());
+    EXPECT_THAT(windows.calls(), ElementsAre("minimize 5", "close 5"));
+
+    // A record of another process under the program's pid reaches nothing.
+    windows.removeWindow(5);
+    LinuxRunningApplication stale = launch(programStart + 1);
+    EXPECT_FALSE(stale.terminate());
+    EXPECT_FALSE(stale.forceTerminate());
+    EXPECT_FALSE(helper.waitForFinished(200));
+
+    // Windowless: the program is asked to end.
+    EXPECT_TRUE(app.terminate());
+    ASSERT_TRUE(helper.waitForFinished(30000));
+    EXPECT_EQ(helper.exitStatus(), QProcess::CrashExit);
+}
+
 // The org.freedesktop.Application interface of an application, answered by the test.
 class ApplicationObject : public QObject {
     Q_OBJECT

@@ -1,7 +1,9 @@
 #include "platform/linux/LinuxWorkspace.h"
 
 #include "fakes/FakeWindowControl.h"
+#include "platform/linux/DesktopLauncher.h"
 #include "platform/linux/LinuxRunningApplication.h"
+#include "platform/linux/ProcessTable.h"
 #include "platform/linux/QtDispatch.h"
 #include "platform/linux/XdgFileLocations.h"
 #include "support/InstalledApplications.h"
@@ -482,6 +484,204 @@ TEST_F(LinuxWorkspaceTest, SendsLaunchAndTerminateNotices) {
     EXPECT_EQ(terminated.size(), 1u);
     EXPECT_EQ(terminated[0], std::pair(QStringLiteral("org.example.Noticed"), pid));
     EXPECT_EQ(launched.size(), 1u);
+}
+
+// The instance of the running list whose processes include `pid`.
+std::shared_ptr<platform::LinuxRunningApplication> instanceWith(LinuxWorkspace& workspace,
+                                                                pid_t pid) {
+    for (const RunningApplicationPtr& application : workspace.runningApplications()) {
+        auto linux = std::static_pointer_cast<platform::LinuxRunningApplication>(application);
+        const auto& processes = linux->processes();
+        if (std::find(processes.begin(), processes.end(), pid) != processes.end()) {
+            return linux;
+        }
+    }
+    return nullptr;
+}
+
+bool hasEnded(pid_t pid) {
+    return platform::ProcessTable::startTime(pid) == std::nullopt;
+}
+
+TEST_F(LinuxWorkspaceTest, ListsOnlyWhatRunsOnOurDisplayOrInOurSession) {
+    environment.set("PELLORA_RECORD_LINGER", QStringLiteral("120"));
+    const QString entry = recorderEntry(QStringLiteral("org.example.Elsewhere"), {});
+    // Started by another X session of the same user, from the same desktop entry.
+    {
+        test::ScopedEnvironment elsewhere;
+        elsewhere.set("DISPLAY", QStringLiteral(":4242"));
+        ASSERT_TRUE(platform::DesktopLauncher::launchDesktopEntry(entry, {}, {}));
+        ASSERT_TRUE(waitForRecords(1));
+    }
+    const pid_t other = recordedArguments().begin()->first;
+    ASSERT_TRUE(platform::DesktopLauncher::launchDesktopEntry(entry, {}, {}));
+    ASSERT_TRUE(waitForRecords(2));
+    pid_t ours = 0;
+    for (const auto& [pid, arguments] : recordedArguments()) {
+        ours = pid != other ? pid : ours;
+    }
+
+    windows.isAvailable = true;  // windowless, so a polite quit sends SIGTERM
+    std::vector<pid_t> listed;
+    for (const RunningApplicationPtr& application : workspace().runningApplications()) {
+        if (application->bundleIdentifier() == QStringLiteral("org.example.Elsewhere")) {
+            listed.push_back(application->processIdentifier());
+            EXPECT_TRUE(application->terminate());
+        }
+    }
+    EXPECT_THAT(listed, ElementsAre(ours));
+    EXPECT_TRUE(test::waitUntil([&] { return hasEnded(ours); }));
+    EXPECT_FALSE(hasEnded(other));
+}
+
+// A desktop entry whose program is a launcher script that starts the recorder in the background.
+class LauncherScriptTest : public LinuxWorkspaceTest {
+protected:
+    LauncherScriptTest() {
+        environment.set("PELLORA_RECORD_LINGER", QStringLiteral("120"));
+        windows.isAvailable = true;
+    }
+
+    // Writes the script `lines` and its desktop entry; returns the entry.
+    QString scriptEntry(const QString& identifier, const QStringList& lines) {
+        const QString script = home.path(QStringLiteral("bin/") + identifier);
+        QDir().mkpath(QFileInfo(script).absolutePath());
+        QFile file(script);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            (QStringList{QStringLiteral("#!/bin/sh")} + lines).join(QLatin1Char('\n')).toUtf8() +
+            '\n');
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return test::writeDesktopEntry(
+            userApplications(), identifier + QStringLiteral(".desktop"),
+            {QStringLiteral("Type=Application"), QStringLiteral("Name=") + identifier,
+             QStringLiteral("Exec=") + script});
+    }
+
+    QString recorder() const { return test::testProgram(QStringLiteral("argument-recorder")); }
+};
+
+// The parameter: whether the script waits for its program or ends at once.
+class LauncherScriptEnding : public LauncherScriptTest,
+                             public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LauncherScriptEnding, TheScriptsProgramBelongsToItsInstanceAlsoAfterTheScriptEnded) {
+    const bool waits = GetParam();
+    const QString identifier = QStringLiteral("org.example.Script");
+    const QString entry = scriptEntry(identifier, waits ? QStringList{recorder() + " &", "wait"}
+                                                        : QStringList{recorder() + " &"});
+    std::vector<pid_t> launched;
+    std::vector<pid_t> terminated;
+    QObject::connect(&workspace(), &platform::Workspace::didLaunchApplication,
+                     [&](const RunningApplicationPtr& app) {
+                         if (app->bundleIdentifier() == identifier) {
+                             launched.push_back(app->processIdentifier());
+                         }
+                     });
+    QObject::connect(&workspace(), &platform::Workspace::didTerminateApplication,
+                     [&](const RunningApplicationPtr& app) {
+                         if (app->bundleIdentifier() == identifier) {
+                             terminated.push_back(app->processIdentifier());
+                         }
+                     });
+    ASSERT_TRUE(workspace().openApplication(QUrl::fromLocalFile(entry), false));
+    ASSERT_TRUE(waitForRecords(1));
+    const pid_t program = recordedArguments().begin()->first;
+    ASSERT_TRUE(test::waitUntil([&] { return !launched.empty(); }));
+    const pid_t script = launched.front();
+    EXPECT_NE(script, program);
+
+    auto instance = instanceWith(workspace(), program);
+    ASSERT_TRUE(instance);
+    EXPECT_EQ(instance->processIdentifier(), script);
+    EXPECT_EQ(instance->bundleIdentifier(), identifier);
+
+    if (waits) {
+        ::kill(script, SIGKILL);
+    }
+    // The script has ended; the program, reparented, still stands for the same instance.
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return hasEnded(script) && platform::ProcessTable::parent(program) != script; }));
+    instance = instanceWith(workspace(), program);
+    ASSERT_TRUE(instance);
+    EXPECT_EQ(instance->processIdentifier(), script);
+    ASSERT_EQ(instance->inheritors().size(), 1u);
+    EXPECT_EQ(instance->inheritors().front().first, program);
+    // A workspace that never saw the script finds the launch too.
+    LinuxWorkspace fresh(locations, windows, dispatch);
+    const auto seen = instanceWith(fresh, program);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->bundleIdentifier(), identifier);
+
+    // Windowless: a quit asks what inherited the launch to end.
+    QTest::qWait(50);
+    EXPECT_TRUE(terminated.empty());
+    EXPECT_TRUE(instance->terminate());
+    EXPECT_TRUE(test::waitUntil([&] { return hasEnded(program); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !terminated.empty(); }));
+    EXPECT_EQ(terminated, std::vector<pid_t>{script});
+    EXPECT_EQ(launched, std::vector<pid_t>{script});
+}
+
+INSTANTIATE_TEST_SUITE_P(WaitingOrNot, LauncherScriptEnding, ::testing::Bool());
+
+TEST_F(LauncherScriptTest, AProgramInASessionOfItsOwnStaysApart) {
+    // As a terminal starts its shell.
+    const QString identifier = QStringLiteral("org.example.Terminal");
+    const QString entry =
+        scriptEntry(identifier, {QStringLiteral("setsid ") + recorder() + QStringLiteral(" &"),
+                                 recorder() + QStringLiteral(" &"), QStringLiteral("wait")});
+    ASSERT_TRUE(workspace().openApplication(QUrl::fromLocalFile(entry), false));
+    ASSERT_TRUE(waitForRecords(2));
+    std::vector<pid_t> joined;
+    pid_t apart = 0;
+    for (const auto& [pid, arguments] : recordedArguments()) {
+        const std::optional<platform::ProcessTable::Status> status =
+            platform::ProcessTable::status(pid);
+        ASSERT_TRUE(status);
+        if (status->session == pid) {
+            apart = pid;
+        } else {
+            joined.push_back(pid);
+        }
+    }
+    ASSERT_EQ(joined.size(), 1u);
+    ASSERT_GT(apart, 0);
+    const auto instance = instanceWith(workspace(), joined.front());
+    ASSERT_TRUE(instance);
+    EXPECT_EQ(instance->bundleIdentifier(), identifier);
+    EXPECT_EQ(instanceWith(workspace(), apart), nullptr);
+    EXPECT_THAT(instance->processes(), ::testing::Not(::testing::Contains(apart)));
+}
+
+TEST_F(LinuxWorkspaceTest, ALaunchThatAsksToComeToTheFrontIsActivatedWithoutAReceiver) {
+    environment.set("PELLORA_RECORD_LINGER", QStringLiteral("120"));
+    windows.isAvailable = true;
+    const QString entry = recorderEntry(QStringLiteral("org.example.Front"), {});
+    // Nothing receives this workspace's notices.
+    ASSERT_TRUE(workspace().openApplication(QUrl::fromLocalFile(entry), true));
+    ASSERT_TRUE(waitForRecords(1));
+    const pid_t pid = recordedArguments().begin()->first;
+    windows.addWindow({71, 4242, {}, {}, false});
+    windows.setActiveWindow(71);
+    // Its first window comes up a while later.
+    QTest::qWait(100);
+    windows.addWindow({72, pid, {}, {}, false}, true);
+    EXPECT_TRUE(test::waitUntil([&] { return windows.activeWindow() == 72u; }));
+    EXPECT_THAT(windows.calls(), ElementsAre("activate 72"));
+}
+
+TEST_F(LinuxWorkspaceTest, StartsWatchingWithOneLook) {
+    LinuxWorkspace& watched = workspace();
+    EXPECT_EQ(watched.scanCount(), 0);
+    QObject::connect(&watched, &platform::Workspace::didLaunchApplication,
+                     [](const RunningApplicationPtr&) {});
+    QObject::connect(&watched, &platform::Workspace::didTerminateApplication,
+                     [](const RunningApplicationPtr&) {});
+    EXPECT_EQ(watched.scanCount(), 1);
+    watched.knownRunningApplications();
+    EXPECT_EQ(watched.scanCount(), 1);
 }
 
 // Counts the sleep signals as they arrive, beside the workspace.

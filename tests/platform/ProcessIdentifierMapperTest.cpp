@@ -11,6 +11,7 @@ namespace pellora {
 namespace {
 
 using platform::ApplicationInstance;
+using platform::DesktopSession;
 using platform::ProcessFacts;
 using platform::ProcessIdentifierMapper;
 using platform::WindowControl;
@@ -191,6 +192,206 @@ INSTANTIATE_TEST_SUITE_P(
                      std::nullopt}));
 
 using Window = WindowControl::WindowInfo;
+
+TEST(DisplayNames, NameOneLocalDisplayOneWay) {
+    const std::pair<const char*, std::optional<QByteArray>> cases[] = {
+        {":57", QByteArray(":57")},
+        {":57.0", QByteArray(":57")},
+        {":57.1", QByteArray(":57")},
+        {"unix:57", QByteArray(":57")},
+        {"unix:57.0", QByteArray(":57")},
+        {"unix/:57", QByteArray(":57")},
+        {":057", QByteArray(":57")},
+        {"/tmp/.X11-unix/X57", QByteArray(":57")},
+        // Another host, even this one over TCP or a forwarded connection, is another server.
+        {"localhost:57", QByteArray("localhost:57")},
+        {"Remote.Example:57.0", QByteArray("remote.example:57")},
+        {"tcp/remote.example:57", QByteArray("remote.example:57")},
+        {":58", QByteArray(":58")},
+        // Not a display name: equal only to itself.
+        {"wayland-0", QByteArray("wayland-0")},
+        {":x", QByteArray(":x")},
+        {":57.x", QByteArray(":57.x")},
+        {"", std::nullopt}};
+    for (const auto& [value, normalized] : cases) {
+        EXPECT_EQ(ProcessIdentifierMapper::normalizedDisplay(value), normalized) << value;
+    }
+}
+
+TEST(LoginSessions, ComeFromTheSessionScope) {
+    const std::pair<const char*, std::optional<QByteArray>> cases[] = {
+        {"0::/user.slice/user-1000.slice/session-2.scope\n", QByteArray("2")},
+        {"0::/user.slice/user-1000.slice/session-c7.scope\n", QByteArray("c7")},
+        {"12:cpu:/\n1:name=systemd:/user.slice/user-1000.slice/session-4.scope\n", QByteArray("4")},
+        // The user's service manager is shared by all of the user's sessions.
+        {"0::/user.slice/user-1000.slice/user@1000.service/app.slice/"
+         "app-org.example.A-1.scope\n",
+         std::nullopt},
+        {"0::/user.slice/user-1000.slice/session-.scope\n", std::nullopt},
+        {"0::/\n", std::nullopt},
+        {"", std::nullopt}};
+    for (const auto& [groups, session] : cases) {
+        EXPECT_EQ(ProcessIdentifierMapper::loginSessionFromControlGroups(groups), session)
+            << groups;
+    }
+}
+
+struct BelongingCase {
+    const char* name;
+    const char* environment;  // DISPLAY value, or null when unset
+    const char* controlGroups;
+    bool belongs;
+};
+
+void PrintTo(const BelongingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SessionBelonging : public ::testing::TestWithParam<BelongingCase> {};
+
+// Ours: display :57 in logind session 2.
+TEST_P(SessionBelonging, FollowsTheDisplayThenTheLoginSession) {
+    const DesktopSession ours{QByteArray(":57"), QByteArray("2")};
+    const QByteArray display =
+        QByteArray("DISPLAY=") + (GetParam().environment ? GetParam().environment : "");
+    const QByteArray block = GetParam().environment ? environment({"HOME=/h", display.constData()})
+                                                    : environment({"HOME=/h"});
+    const DesktopSession process =
+        ProcessIdentifierMapper::desktopSessionOf(block, GetParam().controlGroups);
+    EXPECT_EQ(ProcessIdentifierMapper::belongsTo(process, ours), GetParam().belongs)
+        << GetParam().name;
+}
+
+const char* const kSession2 = "0::/user.slice/user-1000.slice/session-2.scope\n";
+const char* const kSession3 = "0::/user.slice/user-1000.slice/session-3.scope\n";
+const char* const kUserManager =
+    "0::/user.slice/user-1000.slice/user@1000.service/app.slice/dbus.service\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SessionBelonging,
+    ::testing::Values(
+        BelongingCase{"our display", ":57", kSession2, true},
+        BelongingCase{"our display, written another way", "unix:57.0", kSession3, true},
+        // The display decides, whatever the login session.
+        BelongingCase{"another display of our login session", ":58", kSession2, false},
+        BelongingCase{"another host's display", "remote.example:57", kSession2, false},
+        BelongingCase{"an empty display is none", "", kSession2, true},
+        BelongingCase{"no display, our login session", nullptr, kSession2, true},
+        BelongingCase{"no display, another login session", nullptr, kSession3, false},
+        BelongingCase{"no display, the user's service manager", nullptr, kUserManager, true},
+        BelongingCase{"no display, no control group known", nullptr, "", true}));
+
+TEST(SessionBelongingWithoutOurs, NoDisplayOrSessionOfOurOwn) {
+    const DesktopSession none;
+    EXPECT_TRUE(ProcessIdentifierMapper::belongsTo({std::nullopt, QByteArray("3")}, none));
+    EXPECT_FALSE(ProcessIdentifierMapper::belongsTo({QByteArray(":57"), std::nullopt}, none));
+}
+
+TEST(Launches, TheLaunchedPidComesFromTheEnvironment) {
+    EXPECT_EQ(ProcessIdentifierMapper::launchedBy(
+                  environment({"GIO_LAUNCHED_DESKTOP_FILE_PID=4711", "HOME=/h"})),
+              4711);
+    for (const char* value : {"GIO_LAUNCHED_DESKTOP_FILE_PID=", "GIO_LAUNCHED_DESKTOP_FILE_PID=-3",
+                              "GIO_LAUNCHED_DESKTOP_FILE_PID=12x",
+                              "GIO_LAUNCHED_DESKTOP_FILE_PID=99999999999", "HOME=/h"}) {
+        EXPECT_EQ(ProcessIdentifierMapper::launchedBy(environment({value})), 0) << value;
+    }
+}
+
+struct InheritanceCase {
+    const char* name;
+    std::vector<ProcessIdentifierMapper::Process> processes;
+    std::map<pid_t, QString> identifiers;
+    std::vector<ProcessIdentifierMapper::LaunchLeader> ended;  // leaders no longer listed
+    std::vector<Window> windows;
+    // Each instance: identifier, leader, its processes, what inherited its launch.
+    std::vector<std::tuple<QString, pid_t, std::vector<pid_t>, std::vector<pid_t>>> expected;
+};
+
+void PrintTo(const InheritanceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LaunchInheritance : public ::testing::TestWithParam<InheritanceCase> {};
+
+TEST_P(LaunchInheritance, JoinsTheLaunchWithinItsSession) {
+    TableLookup lookup;
+    lookup.windowClasses.insert(QStringLiteral("XClock"), QStringLiteral("org.example.Clock"));
+    const auto instances = ProcessIdentifierMapper::instances(
+        GetParam().processes, GetParam().identifiers, GetParam().windows, lookup, GetParam().ended);
+    std::vector<std::tuple<QString, pid_t, std::vector<pid_t>, std::vector<pid_t>>> found;
+    for (const ApplicationInstance& instance : instances) {
+        std::vector<pid_t> inheritors;
+        for (const auto& [pid, start] : instance.inheritors) {
+            inheritors.push_back(pid);
+        }
+        found.emplace_back(instance.identifier, instance.pid, instance.processes, inheritors);
+    }
+    EXPECT_EQ(found, GetParam().expected) << GetParam().name;
+}
+
+const QString kLauncher = QStringLiteral("org.example.Launcher");
+const QString kTerminal = QStringLiteral("org.example.Terminal");
+
+// Sessions: 900 is the desktop's; a terminal's shell starts its own (its pid).
+INSTANTIATE_TEST_SUITE_P(
+    Table, LaunchInheritance,
+    ::testing::Values(
+        InheritanceCase{"a launcher script's background program joins the script",
+                        {{100, 1, 50, 900, 100}, {101, 100, 51, 900, 100}},
+                        {{100, kLauncher}},
+                        {},
+                        {{7, 101, QStringLiteral("xclock"), QStringLiteral("XClock"), false}},
+                        {{kLauncher, 100, {100, 101}, {101}}}},
+        InheritanceCase{"and stays with the launch after the script ended and it was reparented",
+                        {{101, 1, 51, 900, 100}},
+                        {},
+                        {{100, 50, 900, kLauncher}},
+                        {{7, 101, QStringLiteral("xclock"), QStringLiteral("XClock"), false}},
+                        {{kLauncher, 100, {101}, {101}}}},
+        InheritanceCase{"with several programs, under one another",
+                        {{101, 1, 51, 900, 100}, {102, 101, 52, 900, 100}, {103, 1, 53, 900, 100}},
+                        {},
+                        {{100, 50, 900, kLauncher}},
+                        {},
+                        {{kLauncher, 100, {101, 102, 103}, {101, 102, 103}}}},
+        InheritanceCase{"a terminal's shell and what runs in it stay apart",
+                        {{200, 1, 40, 900, 200},
+                         {201, 200, 41, 201, 200},
+                         {202, 201, 42, 201, 200},
+                         {203, 201, 43, 201, 200}},
+                        {{200, kTerminal}, {203, QStringLiteral("org.example.Browser")}},
+                        {},
+                        {{8, 202, QStringLiteral("xclock"), QStringLiteral("XClock"), false}},
+                        {{kTerminal, 200, {200}, {}},
+                         {QStringLiteral("org.example.Clock"), 202, {202}, {}},
+                         {QStringLiteral("org.example.Browser"), 203, {203}, {}}}},
+        InheritanceCase{
+            "a process that names an application of its own keeps it",
+            {{100, 1, 50, 900, 100}, {101, 100, 51, 900, 100}},
+            {{100, kLauncher}, {101, QStringLiteral("org.example.Other")}},
+            {},
+            {},
+            {{kLauncher, 100, {100}, {}}, {QStringLiteral("org.example.Other"), 101, {101}, {}}}},
+        InheritanceCase{"a launch under the pid of one that ended is another launch",
+                        {{100, 1, 70, 900, 100}, {101, 1, 51, 900, 100}, {102, 100, 71, 900, 100}},
+                        {{100, QStringLiteral("org.example.Other")}},
+                        {{100, 50, 900, kLauncher}},
+                        {},
+                        {{kLauncher, 100, {101}, {101}},
+                         {QStringLiteral("org.example.Other"), 100, {100, 102}, {102}}}},
+        InheritanceCase{"a launch that started after the process is not its own",
+                        {{100, 1, 60, 900, 100}, {101, 1, 51, 900, 100}},
+                        {{100, kLauncher}},
+                        {},
+                        {},
+                        {{kLauncher, 100, {100}, {}}}},
+        InheritanceCase{"an ended launch with nothing left is no instance",
+                        {{300, 1, 5, 900, 0}},
+                        {},
+                        {{100, 50, 900, kLauncher}},
+                        {},
+                        {}}));
 
 std::vector<std::pair<QString, pid_t>> summary(const std::vector<ApplicationInstance>& instances) {
     std::vector<std::pair<QString, pid_t>> result;

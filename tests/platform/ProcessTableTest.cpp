@@ -4,15 +4,18 @@
 #include "support/QtPrinting.h"
 #include "support/Waiting.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace pellora {
@@ -90,6 +93,130 @@ TEST(ProcessTable, AProcessThatIsGoneHasNoRecord) {
     EXPECT_EQ(ProcessTable::environment(pid), QByteArray());
     EXPECT_EQ(ProcessTable::startTime(0), std::nullopt);
     EXPECT_EQ(ProcessTable::startTime(-1), std::nullopt);
+}
+
+bool contains(const std::vector<pid_t>& pids, pid_t pid) {
+    return std::find(pids.begin(), pids.end(), pid) != pids.end();
+}
+
+TEST(ProcessTableUpdates, ReadOnlyWhatWasNotSeenBefore) {
+    ProcessTable table(0.0);
+    table.update(::getuid());
+    ASSERT_TRUE(table.processes().count(::getpid()));
+    EXPECT_EQ(table.processes().at(::getpid()).startTime, ProcessTable::startTime(::getpid()));
+    EXPECT_TRUE(contains(table.lastRead(), ::getpid()));
+
+    // Known by pid and start time: not read again.
+    ProcessTable::Changes changes = table.update(::getuid());
+    EXPECT_FALSE(contains(table.lastRead(), ::getpid()));
+    EXPECT_FALSE(contains(changes.added, ::getpid()));
+
+    pid_t pid = 0;
+    {
+        Sleeper child;
+        pid = child.pid();
+        ASSERT_TRUE(test::waitUntil([&] {
+            return ProcessTable::executable(pid) ==
+                   QFileInfo(QStringLiteral("/bin/sleep")).canonicalFilePath();
+        }));
+        changes = table.update(::getuid());
+        EXPECT_TRUE(contains(changes.added, pid));
+        EXPECT_TRUE(contains(table.lastRead(), pid));
+        ASSERT_TRUE(table.processes().count(pid));
+        EXPECT_EQ(table.processes().at(pid).parent, ::getpid());
+        EXPECT_EQ(table.processes().at(pid).session, ProcessTable::status(::getpid())->session);
+
+        changes = table.update(::getuid());
+        EXPECT_FALSE(contains(table.lastRead(), pid));
+        EXPECT_FALSE(contains(changes.added, pid));
+
+        // Told it may have ended: read again, and still the same process.
+        table.recheck(pid);
+        changes = table.update(::getuid());
+        EXPECT_TRUE(contains(table.lastRead(), pid));
+        EXPECT_FALSE(contains(changes.added, pid));
+        EXPECT_FALSE(contains(changes.removed, pid));
+    }
+    changes = table.update(::getuid());
+    EXPECT_TRUE(contains(changes.removed, pid));
+    EXPECT_FALSE(table.processes().count(pid));
+}
+
+TEST(ProcessTableUpdates, AYoungProcessIsReadAgainUntilItSettles) {
+    ProcessTable table(600.0);
+    Sleeper child;
+    ASSERT_TRUE(test::waitUntil([&] {
+        return ProcessTable::executable(child.pid()) ==
+               QFileInfo(QStringLiteral("/bin/sleep")).canonicalFilePath();
+    }));
+    table.update(::getuid());
+    const ProcessTable::Changes changes = table.update(::getuid());
+    EXPECT_TRUE(contains(table.lastRead(), child.pid()));
+    // Read again, found unchanged: not told as new.
+    EXPECT_FALSE(contains(changes.added, child.pid()));
+}
+
+TEST(ProcessTableUpdates, AnEndedProcessNotYetReapedIsRemovedOnceRechecked) {
+    ProcessTable table(0.0);
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        char byte;
+        ::close(pipe[1]);
+        (void)::read(pipe[0], &byte, 1);
+        ::_exit(0);
+    }
+    ASSERT_GT(pid, 0);
+    ::close(pipe[0]);
+    table.update(::getuid());
+    ASSERT_TRUE(table.processes().count(pid));
+    ::close(pipe[1]);  // it ends, and stays a zombie until reaped
+    ASSERT_TRUE(test::waitUntil([&] { return ProcessTable::startTime(pid) == std::nullopt; }));
+    EXPECT_TRUE(ProcessTable::status(pid).has_value());
+    EXPECT_TRUE(ProcessTable::status(pid)->ended);
+    table.recheck(pid);
+    const ProcessTable::Changes changes = table.update(::getuid());
+    EXPECT_TRUE(contains(changes.removed, pid));
+    EXPECT_FALSE(table.processes().count(pid));
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+}
+
+TEST(ProcessTableUpdates, AnOrphanIsSeenUnderItsNewParent) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // Starts a program in the background, tells its pid, ends when told.
+    const QString script = folder.filePath(QStringLiteral("start-and-wait"));
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n/bin/sleep 600 &\necho $!\nread line\n");
+    file.close();
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"), {script});
+    ASSERT_TRUE(shell.waitForStarted(30000));
+    ASSERT_TRUE(shell.waitForReadyRead(30000));
+    const pid_t orphan = static_cast<pid_t>(shell.readLine().trimmed().toInt());
+    ASSERT_GT(orphan, 0);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return ProcessTable::executable(orphan) ==
+               QFileInfo(QStringLiteral("/bin/sleep")).canonicalFilePath();
+    }));
+
+    ProcessTable table(0.0);
+    table.update(::getuid());
+    ASSERT_TRUE(table.processes().count(orphan));
+    EXPECT_EQ(table.processes().at(orphan).parent, static_cast<pid_t>(shell.processId()));
+
+    shell.write("\n");
+    shell.closeWriteChannel();
+    ASSERT_TRUE(shell.waitForFinished(30000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return ProcessTable::parent(orphan) != static_cast<pid_t>(shell.processId()); }));
+    table.update(::getuid());
+    ASSERT_TRUE(table.processes().count(orphan));
+    EXPECT_EQ(std::optional(table.processes().at(orphan).parent), ProcessTable::parent(orphan));
+    ::kill(orphan, SIGKILL);
 }
 
 TEST(ProcessHandle, SignalsOnlyTheProcessWithTheRecordedStartTime) {

@@ -2,6 +2,8 @@
 
 #include "fakes/FakeWorkspace.h"
 #include "platform/Workspace.h"
+#include "platform/linux/LinuxWorkspace.h"
+#include "platform/linux/ProcessTable.h"
 #include "support/InstalledApplications.h"
 #include "support/QtPrinting.h"
 #include "support/ScopedEnvironment.h"
@@ -14,8 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <set>
+
+#include <unistd.h>
 
 namespace pellora {
 namespace {
@@ -84,6 +89,25 @@ TEST_F(RunningAppsMonitorTest, RefreshRecomputesAndAlwaysPublishes) {
     monitor.refresh();
     EXPECT_EQ(published.count(), 3);
     EXPECT_EQ(monitor.runningBundleIDs(), ids({"com.example.b"}));
+}
+
+TEST_F(RunningAppsMonitorTest, ABurstOfTerminationsReadsNothingAfresh) {
+    for (pid_t pid = 100; pid < 120; ++pid) {
+        workspace.addRunning(QStringLiteral("com.example.group%1").arg(pid % 4), pid);
+    }
+    RunningAppsMonitor& monitor = RunningAppsMonitor::shared();
+    EXPECT_EQ(monitor.runningBundleIDs().size(), 4);
+    EXPECT_EQ(workspace.scanCount(), 0);
+    for (pid_t pid = 100; pid < 119; ++pid) {
+        workspace.quit(pid);
+    }
+    EXPECT_EQ(monitor.runningBundleIDs(), ids({"com.example.group3"}));
+    workspace.quit(119);
+    EXPECT_TRUE(monitor.runningBundleIDs().isEmpty());
+    EXPECT_EQ(workspace.scanCount(), 0);
+    // Only a refresh reads afresh.
+    monitor.refresh();
+    EXPECT_EQ(workspace.scanCount(), 1);
 }
 
 TEST_F(RunningAppsMonitorTest, NoticesWithoutAnIdentifierAreIgnored) {
@@ -172,6 +196,51 @@ TEST_F(RunningAppsOnThisSystemTest, KeepsTheIdentifierWhileOneOfTwoInstancesRuns
 
     ::kill(second, SIGKILL);
     EXPECT_TRUE(test::waitUntil([&] { return !monitor.runningBundleIDs().contains(identifier); }));
+}
+
+TEST_F(RunningAppsOnThisSystemTest, StartsWithOneLookAndTakesTwentyEndsFromOne) {
+    auto& workspace = dynamic_cast<platform::LinuxWorkspace&>(platform::Workspace::shared());
+    const int before = workspace.scanCount();
+    RunningAppsMonitor& monitor = RunningAppsMonitor::shared();
+    EXPECT_EQ(workspace.scanCount(), before + 1);
+
+    std::vector<pid_t> pids;
+    for (int i = 0; i < 20; ++i) {
+        pids.push_back(launch());
+        ASSERT_GT(pids.back(), 0);
+    }
+    ASSERT_TRUE(test::waitUntil([&] {
+        int instances = 0;
+        for (const auto& app : workspace.knownRunningApplications()) {
+            instances += app->bundleIdentifier() == identifier ? 1 : 0;
+        }
+        return instances == 20;
+    }));
+    EXPECT_TRUE(monitor.runningBundleIDs().contains(identifier));
+
+    // The scan count as each end is told, after the monitor has taken it.
+    std::vector<int> scansAtNotice;
+    QObject::connect(&workspace, &platform::Workspace::didTerminateApplication,
+                     [&](const platform::RunningApplicationPtr& app) {
+                         if (app->bundleIdentifier() == identifier) {
+                             scansAtNotice.push_back(workspace.scanCount());
+                         }
+                     });
+    // All twenty end before the event loop turns again.
+    for (pid_t pid : pids) {
+        ::kill(pid, SIGKILL);
+    }
+    for (pid_t pid : pids) {
+        for (int i = 0; i < 30000 && platform::ProcessTable::startTime(pid); ++i) {
+            ::usleep(1000);
+        }
+        ASSERT_EQ(platform::ProcessTable::startTime(pid), std::nullopt);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return scansAtNotice.size() == 20; }));
+    EXPECT_TRUE(std::all_of(scansAtNotice.begin(), scansAtNotice.end(),
+                            [&](int scans) { return scans == scansAtNotice.front(); }));
+    EXPECT_EQ(workspace.scanCount(), scansAtNotice.front());
+    EXPECT_FALSE(monitor.runningBundleIDs().contains(identifier));
 }
 
 }  // namespace

@@ -20,8 +20,22 @@ LinuxRunningApplication::LinuxRunningApplication(Identity identity, WindowContro
     }
 }
 
-bool LinuxRunningApplication::isRunning() const {
+bool LinuxRunningApplication::leaderIsRunning() const {
     return ProcessTable::startTime(identity_.pid) == identity_.startTime;
+}
+
+bool LinuxRunningApplication::isRunning() const {
+    return leaderIsRunning() ||
+           std::any_of(identity_.inheritors.begin(), identity_.inheritors.end(),
+                       [](const auto& p) { return ProcessTable::startTime(p.first) == p.second; });
+}
+
+bool LinuxRunningApplication::signalLaunch(int signalNumber) const {
+    bool sent = ProcessHandle(identity_.pid, identity_.startTime).sendSignal(signalNumber);
+    for (const auto& [pid, startTime] : identity_.inheritors) {
+        sent = ProcessHandle(pid, startTime).sendSignal(signalNumber) || sent;
+    }
+    return sent;
 }
 
 std::vector<WindowControl::WindowInfo> LinuxRunningApplication::windows() const {
@@ -118,11 +132,13 @@ bool LinuxRunningApplication::terminate() {
         }
         return sent;
     }
-    return ProcessHandle(identity_.pid, identity_.startTime).sendSignal(SIGTERM);
+    // A launcher script would end and leave its program running: what inherited the launch is
+    // asked too.
+    return signalLaunch(SIGTERM);
 }
 
 bool LinuxRunningApplication::forceTerminate() {
-    return ProcessHandle(identity_.pid, identity_.startTime).sendSignal(SIGKILL);
+    return signalLaunch(SIGKILL);
 }
 
 QString LinuxRunningApplication::applicationObjectPath(const QString& identifier) {

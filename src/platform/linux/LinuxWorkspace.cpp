@@ -24,6 +24,9 @@
 
 #include <gio/gdesktopappinfo.h>
 
+#include <algorithm>
+#include <set>
+
 #include <unistd.h>
 
 namespace pellora::platform {
@@ -48,6 +51,13 @@ bool isDesktopFile(const QString& path) {
 LinuxWorkspace::LinuxWorkspace(const FileLocations& locations, WindowControl& windows,
                                Dispatch& dispatch, QDBusConnection sleepBus)
     : locations_(locations), windows_(&windows), dispatch_(dispatch), bundles_(locations) {
+    ours_.display = ProcessIdentifierMapper::normalizedDisplay(qgetenv("DISPLAY"));
+    ours_.loginSession = ProcessIdentifierMapper::loginSessionFromControlGroups(
+        ProcessTable::controlGroups(::getpid()));
+    if (std::optional<ProcessTable::Status> self = ProcessTable::status(::getpid())) {
+        ourSessionId_ = self->session;
+    }
+    connect(&windows, &WindowControl::windowsChanged, this, &LinuxWorkspace::windowsChanged);
     if (sleepBus.isConnected()) {
         sleepBus.connect(QStringLiteral("org.freedesktop.login1"),
                          QStringLiteral("/org/freedesktop/login1"),
@@ -74,6 +84,9 @@ LinuxWorkspace::LinuxWorkspace(const FileLocations& locations, WindowControl& wi
 LinuxWorkspace::~LinuxWorkspace() {
     if (poll_) {
         poll_->cancel();
+    }
+    for (auto& [key, pending] : pendingActivation_) {
+        pending.timeout->cancel();
     }
 }
 
@@ -107,6 +120,7 @@ void LinuxWorkspace::watchBundleFolders() {
 
 void LinuxWorkspace::forgetIdentities() {
     identities_.clear();
+    scanStale_ = true;
 }
 
 // --- Installed applications ---
@@ -199,16 +213,24 @@ bool LinuxWorkspace::launch(const QUrl& applicationURL, const QList<QUrl>& urls,
     const QString path = QDir::cleanPath(applicationURL.toLocalFile());
     const std::optional<QString> identifier = identifierForApplicationURL(applicationURL);
     auto started = [this, identifier, activates](pid_t pid) {
-        const std::optional<std::uint64_t> start = ProcessTable::startTime(pid);
-        if (!start) {
+        // A launcher script may have ended already: what it started still carries its launch.
+        const std::optional<ProcessTable::Status> status = ProcessTable::status(pid);
+        if (!status) {
             return;
         }
+        const Key key{pid, status->startTime};
         if (identifier) {
-            launches_[pid] = {*identifier, *start};
+            launches_[pid] = {*identifier, status->startTime};
+            leaders_[key] = {pid, status->startTime, status->session, *identifier};
             identities_.erase(pid);
+            scanStale_ = true;
         }
-        if (activates) {
-            pendingActivation_.insert({pid, *start});
+        if (activates && !pendingActivation_.count(key)) {
+            PendingActivation pending;
+            pending.timeout = dispatch_.mainAfterCoarse(
+                activationPatience, [this, key] { pendingActivation_.erase(key); }, this);
+            pending.exit = watchExit(key);
+            pendingActivation_.emplace(key, std::move(pending));
         }
     };
     QString error;
@@ -224,7 +246,7 @@ bool LinuxWorkspace::launch(const QUrl& applicationURL, const QList<QUrl>& urls,
         log().warning(QStringLiteral("launch failed: %1").arg(error));
         return false;
     }
-    if (watching_) {
+    if (tracking()) {
         scheduleRefresh();
     }
     return true;
@@ -298,67 +320,238 @@ std::optional<QString> LinuxWorkspace::identifierForWindowClass(const QString& i
     return desktopEntries_.identifierForWindowClass(instanceName, className);
 }
 
-std::vector<std::shared_ptr<LinuxRunningApplication>> LinuxWorkspace::scan() {
-    const std::vector<ProcessTable::Process> table = ProcessTable::list(::getuid());
-    std::vector<WindowControl::WindowInfo> windows;
-    if (windows_) {
-        windows = windows_->windows();
+void LinuxWorkspace::identify(const ProcessTable::Process& process) {
+    ProcessFacts facts;
+    facts.pid = process.pid;
+    facts.parent = process.parent;
+    facts.startTime = process.startTime;
+    facts.executable = process.executable;
+    facts.environment = ProcessTable::environment(process.pid);
+    facts.controlGroups = ProcessTable::controlGroups(process.pid);
+    CachedIdentity identity;
+    identity.startTime = process.startTime;
+    identity.executable = process.executable;
+    identity.identifier = ProcessIdentifierMapper::identifierOf(facts, launches_, *this);
+    identity.ours = ProcessIdentifierMapper::belongsTo(
+        ProcessIdentifierMapper::desktopSessionOf(facts.environment, facts.controlGroups), ours_);
+    identity.launchedBy = ProcessIdentifierMapper::launchedBy(facts.environment);
+    if (identity.launchedBy > 0 && identity.launchedBy != process.pid) {
+        identity.launchedEntry =
+            ProcessIdentifierMapper::launchedDesktopEntry(facts.environment, *this);
     }
+    identities_.insert_or_assign(process.pid, std::move(identity));
+}
 
-    std::unordered_map<pid_t, CachedIdentity> identities;
+// A process whose launch's leader ended before it was ever seen: when it runs in our own
+// session, as what we or the desktop's launcher start does (a terminal's shell has a session of
+// its own), its launch is remembered from it, the oldest such process standing for the leader.
+void LinuxWorkspace::rememberOrphanedLaunches() {
+    const auto& processes = table_.processes();
+    std::map<pid_t, std::pair<std::uint64_t, QString>> orphans;
+    for (const auto& [pid, identity] : identities_) {
+        const pid_t leader = identity.launchedBy;
+        if (!identity.ours || !identity.launchedEntry || leader <= 0 || leader == pid ||
+            processes.count(leader)) {
+            continue;
+        }
+        const auto process = processes.find(pid);
+        if (process == processes.end() || process->second.session != ourSessionId_) {
+            continue;
+        }
+        const auto known = leaders_.lower_bound({leader, 0});
+        if (known != leaders_.end() && known->first.first == leader &&
+            known->first.second <= process->second.startTime) {
+            continue;
+        }
+        const std::uint64_t start = process->second.startTime;
+        auto [slot, added] = orphans.try_emplace(leader, start, *identity.launchedEntry);
+        if (!added && start < slot->second.first) {
+            slot->second = {start, *identity.launchedEntry};
+        }
+    }
+    for (const auto& [leader, found] : orphans) {
+        leaders_.emplace(Key{leader, found.first},
+                         ProcessIdentifierMapper::LaunchLeader{leader, found.first, ourSessionId_,
+                                                               found.second});
+    }
+}
+
+bool LinuxWorkspace::mayJoinAnInstance(const ProcessTable::Process& process) const {
+    const CachedIdentity& identity = identities_.at(process.pid);
+    if (!identity.ours) {
+        return false;
+    }
+    if (identity.identifier) {
+        return true;
+    }
+    const bool hasWindow =
+        std::any_of(windowList_.begin(), windowList_.end(),
+                    [&](const WindowControl::WindowInfo& w) { return w.pid == process.pid; });
+    if (hasWindow) {
+        return true;
+    }
+    const pid_t leader = identity.launchedBy;
+    if (leader <= 0 || leader == process.pid) {
+        return false;
+    }
+    for (auto it = leaders_.lower_bound({leader, 0});
+         it != leaders_.end() && it->first.first == leader; ++it) {
+        if (it->second.session == process.session) {
+            return true;
+        }
+    }
+    // An orphan of a launch not seen (see rememberOrphanedLaunches).
+    return identity.launchedEntry && process.session == ourSessionId_;
+}
+
+namespace {
+
+bool sameWindows(const std::vector<WindowControl::WindowInfo>& a,
+                 const std::vector<WindowControl::WindowInfo>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.window == y.window && x.pid == y.pid && x.instanceName == y.instanceName &&
+               x.className == y.className;
+    });
+}
+
+}  // namespace
+
+const std::vector<std::shared_ptr<LinuxRunningApplication>>& LinuxWorkspace::scan(
+    bool freshWindows) {
+    ++scans_;
+    const ProcessTable::Changes changes = table_.update(::getuid());
+    for (pid_t pid : changes.removed) {
+        identities_.erase(pid);
+    }
+    const auto& table = table_.processes();
+    // New processes are told apart now; the instances are worked out again only when one of
+    // them, or one that ended, can make a difference to them.
+    bool changed = scanStale_;
+    for (pid_t pid : changes.added) {
+        if (const auto process = table.find(pid); process != table.end()) {
+            identify(process->second);
+            changed = changed || mayJoinAnInstance(process->second);
+        }
+    }
+    for (pid_t pid : changes.removed) {
+        changed = changed || members_.count(pid) > 0;
+    }
+    if (freshWindows || windowListStale_) {
+        std::vector<WindowControl::WindowInfo> windows;
+        if (windows_) {
+            windows = windows_->windows();
+        }
+        windowListStale_ = false;
+        if (!sameWindows(windows, windowList_)) {
+            windowList_ = std::move(windows);
+            changed = true;
+        }
+    }
+    if (!changed) {
+        return lastScan_;
+    }
+    scanStale_ = false;
+
     std::vector<ProcessIdentifierMapper::Process> processes;
     std::map<pid_t, QString> identifiers;
     processes.reserve(table.size());
-    identities.reserve(table.size());
-    for (const ProcessTable::Process& process : table) {
-        processes.push_back({process.pid, process.parent, process.startTime});
-        // What a process tells by itself does not change while it runs the same executable.
-        auto cached = identities_.find(process.pid);
+    for (const auto& [pid, process] : table) {
+        auto cached = identities_.find(pid);
         if (cached == identities_.end() || cached->second.startTime != process.startTime ||
             cached->second.executable != process.executable) {
-            ProcessFacts facts;
-            facts.pid = process.pid;
-            facts.parent = process.parent;
-            facts.startTime = process.startTime;
-            facts.executable = process.executable;
-            facts.environment = ProcessTable::environment(process.pid);
-            facts.controlGroups = ProcessTable::controlGroups(process.pid);
-            CachedIdentity identity{process.startTime, process.executable,
-                                    ProcessIdentifierMapper::identifierOf(facts, launches_, *this)};
-            cached = identities_.insert_or_assign(process.pid, std::move(identity)).first;
+            identify(process);
+            cached = identities_.find(pid);
         }
-        if (cached->second.identifier) {
-            identifiers.emplace(process.pid, *cached->second.identifier);
+        const CachedIdentity& identity = cached->second;
+        if (!identity.ours) {
+            continue;  // another desktop session's: neither listed nor signalled
         }
-        identities.insert(*cached);
+        processes.push_back(
+            {pid, process.parent, process.startTime, process.session, identity.launchedBy});
+        if (identity.identifier) {
+            identifiers.emplace(pid, *identity.identifier);
+            if (identity.launchedBy == pid) {
+                leaders_.insert_or_assign(
+                    Key{pid, process.startTime},
+                    ProcessIdentifierMapper::LaunchLeader{pid, process.startTime, process.session,
+                                                          *identity.identifier});
+            }
+        }
     }
-    identities_ = std::move(identities);
     for (auto it = launches_.begin(); it != launches_.end();) {
-        auto found = identities_.find(it->first);
-        it = (found == identities_.end() || found->second.startTime != it->second.startTime)
+        auto found = table.find(it->first);
+        it = (found == table.end() || found->second.startTime != it->second.startTime)
                  ? launches_.erase(it)
                  : std::next(it);
     }
+    rememberOrphanedLaunches();
 
-    std::vector<std::shared_ptr<LinuxRunningApplication>> result;
-    for (ApplicationInstance& instance :
-         ProcessIdentifierMapper::instances(processes, identifiers, windows, *this)) {
+    std::vector<ProcessIdentifierMapper::LaunchLeader> leaders;
+    leaders.reserve(leaders_.size());
+    for (const auto& [key, leader] : leaders_) {
+        leaders.push_back(leader);
+    }
+    std::vector<ApplicationInstance> instances =
+        ProcessIdentifierMapper::instances(processes, identifiers, windowList_, *this, leaders);
+
+    // A launch is remembered while its leader or what inherited it runs.
+    std::set<Key> running;
+    for (const ApplicationInstance& instance : instances) {
+        running.insert({instance.pid, instance.startTime});
+    }
+    for (auto it = leaders_.begin(); it != leaders_.end();) {
+        const auto alive = table.find(it->first.first);
+        const bool leaderRuns = alive != table.end() && alive->second.startTime == it->first.second;
+        it = leaderRuns || running.count(it->first) ? std::next(it) : leaders_.erase(it);
+    }
+
+    lastScan_.clear();
+    members_.clear();
+    for (ApplicationInstance& instance : instances) {
+        members_.insert(instance.pid);
+        members_.insert(instance.processes.begin(), instance.processes.end());
         LinuxRunningApplication::Identity identity;
         identity.bundleIdentifier = instance.identifier;
         identity.pid = instance.pid;
         identity.startTime = instance.startTime;
         identity.processes = std::move(instance.processes);
-        result.push_back(std::make_shared<LinuxRunningApplication>(std::move(identity), windows_));
+        identity.inheritors = std::move(instance.inheritors);
+        lastScan_.push_back(
+            std::make_shared<LinuxRunningApplication>(std::move(identity), windows_));
     }
-    return result;
+    return lastScan_;
 }
 
 std::vector<RunningApplicationPtr> LinuxWorkspace::runningApplications() {
-    std::vector<RunningApplicationPtr> result;
-    for (auto& application : scan()) {
-        result.push_back(std::move(application));
+    const auto& current = scan(true);
+    if (watching_) {
+        // Seen here first: the notices follow on the next turn.
+        bool differs = current.size() != known_.size();
+        for (const auto& application : current) {
+            differs = differs ||
+                      !known_.count({application->processIdentifier(), application->startTime()});
+        }
+        if (differs) {
+            scheduleRefresh();
+        }
     }
-    return result;
+    return {current.begin(), current.end()};
+}
+
+std::vector<RunningApplicationPtr> LinuxWorkspace::knownRunningApplications() {
+    if (!watching_) {
+        return runningApplications();
+    }
+    std::vector<std::shared_ptr<LinuxRunningApplication>> list;
+    list.reserve(known_.size());
+    for (const auto& [key, known] : known_) {
+        list.push_back(known.application);
+    }
+    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+        return a->startTime() != b->startTime() ? a->startTime() < b->startTime()
+                                                : a->processIdentifier() < b->processIdentifier();
+    });
+    return {list.begin(), list.end()};
 }
 
 void LinuxWorkspace::connectNotify(const QMetaMethod& signal) {
@@ -373,18 +566,17 @@ void LinuxWorkspace::startWatching() {
         return;
     }
     watching_ = true;
-    if (windows_) {
-        connect(windows_, &WindowControl::windowsChanged, this, &LinuxWorkspace::scheduleRefresh);
-    }
     // The first look only sets the baseline: what runs already was not launched now.
-    for (auto& application : scan()) {
-        const auto key = std::make_pair(application->processIdentifier(), application->startTime());
-        Known known;
-        known.application = std::move(application);
-        known_.emplace(key, std::move(known));
-    }
-    refreshRunningApplications();
+    known_.clear();
+    sendNotices(scan(false), false);
     schedulePoll();
+}
+
+void LinuxWorkspace::windowsChanged() {
+    windowListStale_ = true;
+    if (tracking()) {
+        scheduleRefresh();
+    }
 }
 
 void LinuxWorkspace::scheduleRefresh() {
@@ -401,7 +593,7 @@ void LinuxWorkspace::scheduleRefresh() {
 }
 
 void LinuxWorkspace::schedulePoll() {
-    poll_ = dispatch_.mainAfter(
+    poll_ = dispatch_.mainAfterCoarse(
         fallbackPollInterval,
         [this] {
             refreshRunningApplications();
@@ -410,11 +602,40 @@ void LinuxWorkspace::schedulePoll() {
         this);
 }
 
+std::unique_ptr<LinuxWorkspace::ExitWatch> LinuxWorkspace::watchExit(const Key& process) {
+    auto watch = std::make_unique<ExitWatch>();
+    watch->handle = std::make_unique<ProcessHandle>(process.first, process.second);
+    if (!watch->handle->isValid()) {
+        return nullptr;
+    }
+    watch->notifier = std::make_unique<QSocketNotifier>(watch->handle->fd(), QSocketNotifier::Read);
+    QSocketNotifier* notifier = watch->notifier.get();
+    const pid_t pid = process.first;
+    connect(notifier, &QSocketNotifier::activated, this, [this, notifier, pid] {
+        notifier->setEnabled(false);
+        // It may linger unreaped in /proc: the next look reads it again.
+        table_.recheck(pid);
+        scheduleRefresh();
+    });
+    return watch;
+}
+
 void LinuxWorkspace::refreshRunningApplications() {
-    std::map<std::pair<pid_t, std::uint64_t>, Known> current;
+    const auto& current = scan(false);
+    if (watching_) {
+        sendNotices(current, true);
+    } else {
+        known_.clear();
+    }
+    completeActivations(current);
+}
+
+void LinuxWorkspace::sendNotices(
+    const std::vector<std::shared_ptr<LinuxRunningApplication>>& current, bool announce) {
+    std::map<Key, Known> now;
     std::vector<RunningApplicationPtr> launched;
-    for (auto& application : scan()) {
-        const auto key = std::make_pair(application->processIdentifier(), application->startTime());
+    for (const auto& application : current) {
+        const Key key{application->processIdentifier(), application->startTime()};
         Known known;
         if (auto previous = known_.find(key); previous != known_.end()) {
             known = std::move(previous->second);
@@ -423,54 +644,67 @@ void LinuxWorkspace::refreshRunningApplications() {
             launched.push_back(application);
         }
         known.application = application;
-        current.emplace(key, std::move(known));
+        now.emplace(key, std::move(known));
     }
     std::vector<RunningApplicationPtr> terminated;
     for (auto& [key, known] : known_) {
         terminated.push_back(known.application);
     }
-    known_ = std::move(current);
+    known_ = std::move(now);
 
-    // A known instance's end is told by its pidfd, without waiting for the poll.
+    // A known instance's end is told by its pidfds, without waiting for the poll.
     for (auto& [key, known] : known_) {
-        if (known.handle) {
-            continue;
+        std::map<Key, ExitWatch> exits;
+        std::vector<Key> wanted{key};
+        for (const auto& inheritor : known.application->inheritors()) {
+            wanted.push_back(inheritor);
         }
-        known.handle = std::make_unique<ProcessHandle>(key.first, key.second);
-        if (known.handle->isValid()) {
-            known.exitNotifier =
-                std::make_unique<QSocketNotifier>(known.handle->fd(), QSocketNotifier::Read);
-            QSocketNotifier* notifier = known.exitNotifier.get();
-            connect(notifier, &QSocketNotifier::activated, this, [this, notifier] {
-                notifier->setEnabled(false);
-                scheduleRefresh();
-            });
-        }
-    }
-
-    for (auto it = pendingActivation_.begin(); it != pendingActivation_.end();) {
-        const auto found = known_.find(*it);
-        if (found == known_.end()) {
-            const bool alive = ProcessTable::startTime(it->first) == it->second;
-            it = alive ? std::next(it) : pendingActivation_.erase(it);
-        } else if (!found->second.application->hasWindows()) {
-            ++it;
-        } else {
-            // Its first windows are up. Unless it came to the front already, or was hidden
-            // meanwhile, ask for it to come to the front now.
-            LinuxRunningApplication& application = *found->second.application;
-            if (!application.isActive() && !application.hasMinimizedWindows()) {
-                application.activate(RunningApplication::Activation::FrontWindow);
+        for (const Key& process : wanted) {
+            if (auto watched = known.exits.find(process); watched != known.exits.end()) {
+                exits.emplace(process, std::move(watched->second));
+            } else if (std::unique_ptr<ExitWatch> watch = watchExit(process)) {
+                exits.emplace(process, std::move(*watch));
             }
-            it = pendingActivation_.erase(it);
         }
+        known.exits = std::move(exits);
     }
 
+    if (!announce) {
+        return;
+    }
     for (const RunningApplicationPtr& application : terminated) {
         Q_EMIT didTerminateApplication(application);
     }
     for (const RunningApplicationPtr& application : launched) {
         Q_EMIT didLaunchApplication(application);
+    }
+}
+
+void LinuxWorkspace::completeActivations(
+    const std::vector<std::shared_ptr<LinuxRunningApplication>>& current) {
+    for (auto it = pendingActivation_.begin(); it != pendingActivation_.end();) {
+        const auto found = std::find_if(current.begin(), current.end(), [&](const auto& app) {
+            return app->processIdentifier() == it->first.first &&
+                   app->startTime() == it->first.second;
+        });
+        bool done = false;
+        if (found == current.end()) {
+            done = ProcessTable::startTime(it->first.first) != it->first.second;
+        } else if ((*found)->hasWindows()) {
+            // Its first windows are up. Unless it came to the front already, or was hidden
+            // meanwhile, ask for it to come to the front now.
+            LinuxRunningApplication& application = **found;
+            if (!application.isActive() && !application.hasMinimizedWindows()) {
+                application.activate(RunningApplication::Activation::FrontWindow);
+            }
+            done = true;
+        }
+        if (done) {
+            it->second.timeout->cancel();
+            it = pendingActivation_.erase(it);
+        } else {
+            ++it;
+        }
     }
 }
 

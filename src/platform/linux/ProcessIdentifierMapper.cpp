@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace pellora::platform {
 
@@ -51,26 +52,127 @@ std::optional<QString> identifierFromScopeName(const QByteArray& unit) {
     return identifier;
 }
 
-}  // namespace
-
-std::optional<QString> ProcessIdentifierMapper::identifierFromControlGroups(
-    const QByteArray& controlGroups) {
-    // cgroup v2 ("0::/path") first, then v1's systemd hierarchy.
+// The path of systemd's control group: cgroup v2 ("0::/path") first, then v1's systemd hierarchy.
+std::optional<QByteArray> systemdControlGroup(const QByteArray& controlGroups) {
     std::optional<QByteArray> path;
     for (const QByteArray& line : controlGroups.split('\n')) {
         if (line.startsWith("0::")) {
-            path = line.mid(3);
-            break;
+            return line.mid(3);
         }
         const int colon = line.indexOf(':');
         if (colon >= 0 && line.mid(colon + 1).startsWith("name=systemd:")) {
             path = line.mid(colon + 1 + int(sizeof "name=systemd:") - 1);
         }
     }
+    return path;
+}
+
+bool isDigits(const QByteArray& text) {
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+std::optional<QString> ProcessIdentifierMapper::identifierFromControlGroups(
+    const QByteArray& controlGroups) {
+    const std::optional<QByteArray> path = systemdControlGroup(controlGroups);
     if (!path) {
         return std::nullopt;
     }
     return identifierFromScopeName(path->mid(path->lastIndexOf('/') + 1));
+}
+
+std::optional<QByteArray> ProcessIdentifierMapper::loginSessionFromControlGroups(
+    const QByteArray& controlGroups) {
+    const std::optional<QByteArray> path = systemdControlGroup(controlGroups);
+    if (!path) {
+        return std::nullopt;
+    }
+    static const QByteArray prefix = "session-";
+    static const QByteArray suffix = ".scope";
+    for (const QByteArray& part : path->split('/')) {
+        if (part.startsWith(prefix) && part.endsWith(suffix) &&
+            part.size() > prefix.size() + suffix.size()) {
+            return part.mid(prefix.size(), part.size() - prefix.size() - suffix.size());
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QByteArray> ProcessIdentifierMapper::normalizedDisplay(const QByteArray& display) {
+    if (display.isEmpty()) {
+        return std::nullopt;
+    }
+    // The server's own socket named as a path.
+    static const QByteArray socketFolder = "/tmp/.X11-unix/X";
+    if (display.startsWith(socketFolder) && isDigits(display.mid(socketFolder.size()))) {
+        return ':' + display.mid(socketFolder.size());
+    }
+    // [protocol/]host:number[.screen]
+    QByteArray rest = display;
+    bool local = false;
+    if (rest.startsWith("unix/")) {
+        rest = rest.mid(5);
+        local = true;
+    } else if (rest.startsWith("tcp/") || rest.startsWith("inet/") || rest.startsWith("inet6/")) {
+        rest = rest.mid(rest.indexOf('/') + 1);
+    }
+    const int colon = rest.lastIndexOf(':');
+    if (colon < 0) {
+        return display;  // not a display name: equal only to itself
+    }
+    QByteArray host = rest.left(colon).toLower();
+    QByteArray number = rest.mid(colon + 1);
+    if (const int dot = number.indexOf('.'); dot >= 0) {
+        if (!isDigits(number.mid(dot + 1))) {
+            return display;
+        }
+        number.truncate(dot);
+    }
+    if (!isDigits(number)) {
+        return display;
+    }
+    number = QByteArray::number(number.toULongLong());  // ":057" is ":57"
+    if (local || host.isEmpty() || host == "unix") {
+        return ':' + number;
+    }
+    return host + ':' + number;
+}
+
+DesktopSession ProcessIdentifierMapper::desktopSessionOf(const QByteArray& environment,
+                                                         const QByteArray& controlGroups) {
+    DesktopSession session;
+    if (std::optional<QByteArray> display = ProcessTable::variable(environment, "DISPLAY")) {
+        session.display = normalizedDisplay(*display);
+    }
+    session.loginSession = loginSessionFromControlGroups(controlGroups);
+    return session;
+}
+
+bool ProcessIdentifierMapper::belongsTo(const DesktopSession& process, const DesktopSession& ours) {
+    if (process.display) {
+        return process.display == ours.display;
+    }
+    return !process.loginSession || !ours.loginSession || process.loginSession == ours.loginSession;
+}
+
+std::optional<QString> ProcessIdentifierMapper::launchedDesktopEntry(
+    const QByteArray& environment, const ApplicationLookup& lookup) {
+    if (std::optional<QByteArray> file =
+            ProcessTable::variable(environment, "GIO_LAUNCHED_DESKTOP_FILE")) {
+        return lookup.identifierForDesktopFile(QFile::decodeName(*file));
+    }
+    return std::nullopt;
+}
+
+pid_t ProcessIdentifierMapper::launchedBy(const QByteArray& environment) {
+    const std::optional<QByteArray> value =
+        ProcessTable::variable(environment, "GIO_LAUNCHED_DESKTOP_FILE_PID");
+    if (!value || !isDigits(*value) || value->size() > 9) {
+        return 0;
+    }
+    return static_cast<pid_t>(value->toLong());
 }
 
 std::optional<QString> ProcessIdentifierMapper::identifierOf(const ProcessFacts& process,
@@ -85,17 +187,12 @@ std::optional<QString> ProcessIdentifierMapper::identifierOf(const ProcessFacts&
             return id;
         }
     }
-    if (std::optional<QByteArray> file =
-            ProcessTable::variable(process.environment, "GIO_LAUNCHED_DESKTOP_FILE")) {
-        // The variable is inherited by everything the application starts; only the process the
-        // launcher started (its pid recorded beside it) is the application itself.
-        const std::optional<QByteArray> launched =
-            ProcessTable::variable(process.environment, "GIO_LAUNCHED_DESKTOP_FILE_PID");
-        if (!launched || launched->toLongLong() == process.pid) {
-            if (std::optional<QString> id =
-                    lookup.identifierForDesktopFile(QFile::decodeName(*file))) {
-                return id;
-            }
+    // The variables are inherited by everything the application starts; only the process the
+    // launcher started (its pid recorded beside it) is the application itself.
+    if (!ProcessTable::variable(process.environment, "GIO_LAUNCHED_DESKTOP_FILE_PID") ||
+        launchedBy(process.environment) == process.pid) {
+        if (std::optional<QString> id = launchedDesktopEntry(process.environment, lookup)) {
+            return id;
         }
     }
     if (std::optional<QString> id = identifierFromControlGroups(process.controlGroups);
@@ -107,7 +204,8 @@ std::optional<QString> ProcessIdentifierMapper::identifierOf(const ProcessFacts&
 
 std::vector<ApplicationInstance> ProcessIdentifierMapper::instances(
     const std::vector<Process>& processes, const std::map<pid_t, QString>& identifiers,
-    const std::vector<WindowControl::WindowInfo>& windows, const ApplicationLookup& lookup) {
+    const std::vector<WindowControl::WindowInfo>& windows, const ApplicationLookup& lookup,
+    const std::vector<LaunchLeader>& leaders) {
     std::unordered_map<pid_t, const Process*> byPid;
     std::unordered_map<pid_t, std::vector<pid_t>> children;
     for (const Process& process : processes) {
@@ -121,6 +219,54 @@ std::vector<ApplicationInstance> ProcessIdentifierMapper::instances(
             ids.emplace(pid, id);
         }
     }
+
+    // The launches, by leader and start time: those given, and the leaders listed now.
+    std::map<std::pair<pid_t, std::uint64_t>, LaunchLeader> launches;
+    for (const LaunchLeader& leader : leaders) {
+        launches.emplace(std::pair(leader.pid, leader.startTime), leader);
+    }
+    for (const Process& process : processes) {
+        if (auto id = ids.find(process.pid); id != ids.end() && process.launchedBy == process.pid) {
+            launches.insert_or_assign(
+                std::pair(process.pid, process.startTime),
+                LaunchLeader{process.pid, process.startTime, process.session, id->second});
+        }
+    }
+    std::unordered_map<pid_t, std::vector<const LaunchLeader*>> launchesByPid;
+    for (const auto& [key, leader] : launches) {
+        launchesByPid[key.first].push_back(&leader);  // in start order
+    }
+
+    // Which launch each process inherited and stayed with.
+    std::map<const LaunchLeader*, std::vector<pid_t>> inheritors;
+    std::unordered_set<pid_t> inherited;
+    for (const Process& process : processes) {
+        if (process.launchedBy <= 0 || process.launchedBy == process.pid) {
+            continue;
+        }
+        const auto found = launchesByPid.find(process.launchedBy);
+        if (found == launchesByPid.end()) {
+            continue;
+        }
+        // The leader's pid may have been reused: the launch is the last one before this process.
+        const LaunchLeader* launch = nullptr;
+        for (const LaunchLeader* leader : found->second) {
+            if (leader->startTime <= process.startTime) {
+                launch = leader;
+            }
+        }
+        if (!launch || launch->session != process.session) {
+            continue;
+        }
+        if (auto own = ids.find(process.pid);
+            own != ids.end() && own->second != launch->identifier) {
+            continue;
+        }
+        ids.insert_or_assign(process.pid, launch->identifier);
+        inheritors[launch].push_back(process.pid);
+        inherited.insert(process.pid);
+    }
+
     for (const WindowControl::WindowInfo& window : windows) {
         if (window.pid <= 0 || ids.count(window.pid) || !byPid.count(window.pid)) {
             continue;
@@ -131,8 +277,58 @@ std::vector<ApplicationInstance> ProcessIdentifierMapper::instances(
         }
     }
 
+    std::unordered_set<pid_t> assigned;
+    // Adds `root` and the processes under it that belong to the same application and to no
+    // other instance.
+    auto collect = [&](ApplicationInstance& instance, pid_t root) {
+        std::vector<pid_t> pending{root};
+        while (!pending.empty()) {
+            const pid_t current = pending.back();
+            pending.pop_back();
+            if (!assigned.insert(current).second) {
+                continue;
+            }
+            instance.processes.push_back(current);
+            if (auto it = children.find(current); it != children.end()) {
+                for (pid_t child : it->second) {
+                    if (auto childId = ids.find(child); childId != ids.end() &&
+                                                        childId->second == instance.identifier &&
+                                                        !inherited.count(child)) {
+                        pending.push_back(child);
+                    }
+                }
+            }
+        }
+    };
+
     std::vector<ApplicationInstance> result;
+    for (const auto& [key, leader] : launches) {
+        ApplicationInstance instance;
+        instance.identifier = leader.identifier;
+        instance.pid = leader.pid;
+        instance.startTime = leader.startTime;
+        const auto alive = byPid.find(leader.pid);
+        const bool running = alive != byPid.end() && alive->second->startTime == leader.startTime;
+        if (running) {
+            collect(instance, leader.pid);
+        }
+        if (auto members = inheritors.find(&leader); members != inheritors.end()) {
+            for (pid_t member : members->second) {
+                instance.inheritors.emplace_back(member, byPid.at(member)->startTime);
+                collect(instance, member);
+            }
+        }
+        if (instance.processes.empty()) {
+            continue;
+        }
+        std::sort(instance.processes.begin() + (running ? 1 : 0), instance.processes.end());
+        std::sort(instance.inheritors.begin(), instance.inheritors.end());
+        result.push_back(std::move(instance));
+    }
     for (const auto& [pid, id] : ids) {
+        if (assigned.count(pid)) {
+            continue;
+        }
         const Process& process = *byPid.at(pid);
         if (auto parent = ids.find(process.parent); parent != ids.end() && parent->second == id) {
             continue;
@@ -141,21 +337,7 @@ std::vector<ApplicationInstance> ProcessIdentifierMapper::instances(
         instance.identifier = id;
         instance.pid = pid;
         instance.startTime = process.startTime;
-        // The processes under the leader that belong to the same application.
-        std::vector<pid_t> pending{pid};
-        while (!pending.empty()) {
-            const pid_t current = pending.back();
-            pending.pop_back();
-            instance.processes.push_back(current);
-            if (auto it = children.find(current); it != children.end()) {
-                for (pid_t child : it->second) {
-                    if (auto childId = ids.find(child);
-                        childId != ids.end() && childId->second == id) {
-                        pending.push_back(child);
-                    }
-                }
-            }
-        }
+        collect(instance, pid);
         std::sort(instance.processes.begin() + 1, instance.processes.end());
         result.push_back(std::move(instance));
     }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -58,6 +59,7 @@ QString readLinkAt(int dirfd, const char* path) {
 struct Stat {
     pid_t parent = 0;
     std::uint64_t startTime = 0;
+    pid_t session = 0;
     bool kernelThread = false;
     bool ended = false;  // a zombie: exited, not yet reaped by its parent
 };
@@ -79,6 +81,10 @@ std::optional<Stat> parseStat(const QByteArray& text) {
     if (!ok) {
         return std::nullopt;
     }
+    stat.session = static_cast<pid_t>(fields[3].toLong(&ok));
+    if (!ok) {
+        return std::nullopt;
+    }
     stat.startTime = fields[19].toULongLong(&ok);
     if (!ok) {
         return std::nullopt;
@@ -94,6 +100,61 @@ std::optional<Stat> statOf(pid_t pid) {
     return parseStat(readAt(AT_FDCWD, path.constData()));
 }
 
+enum class Entry { Gone, Unlisted, Listed };
+
+// One /proc/PID entry: whether it is a live process of `uid`, and what it is.
+Entry readEntry(int procfd, const char* name, uid_t uid, Stat* stat, QString* executable) {
+    const int fd = ::openat(procfd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return Entry::Gone;
+    }
+    Entry result = Entry::Gone;
+    struct stat info;
+    if (::fstat(fd, &info) == 0) {
+        if (std::optional<Stat> read = parseStat(readAt(fd, "stat"))) {
+            *stat = *read;
+            result = Entry::Unlisted;
+            if (info.st_uid == uid && !read->kernelThread && !read->ended) {
+                *executable = readLinkAt(fd, "exe");
+                result = Entry::Listed;
+            }
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+std::optional<pid_t> pidOf(const char* name) {
+    if (name[0] < '1' || name[0] > '9') {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    const long pid = std::strtol(name, &end, 10);
+    if (*end != '\0') {
+        return std::nullopt;
+    }
+    return static_cast<pid_t>(pid);
+}
+
+ProcessTable::Process processFrom(pid_t pid, const Stat& stat, QString executable) {
+    ProcessTable::Process process;
+    process.pid = pid;
+    process.parent = stat.parent;
+    process.startTime = stat.startTime;
+    process.executable = std::move(executable);
+    process.session = stat.session;
+    return process;
+}
+
+// Now, in the clock of the start times: ticks after boot, suspended time included.
+std::uint64_t ticksSinceBoot() {
+    timespec now{};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    const auto ticks = static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK));
+    return static_cast<std::uint64_t>(now.tv_sec) * ticks +
+           static_cast<std::uint64_t>(now.tv_nsec) * ticks / 1000000000u;
+}
+
 }  // namespace
 
 std::vector<ProcessTable::Process> ProcessTable::list(uid_t uid) {
@@ -104,35 +165,112 @@ std::vector<ProcessTable::Process> ProcessTable::list(uid_t uid) {
     }
     const int procfd = ::dirfd(proc);
     while (dirent* entry = ::readdir(proc)) {
-        const char* name = entry->d_name;
-        if (name[0] < '1' || name[0] > '9') {
+        const std::optional<pid_t> pid = pidOf(entry->d_name);
+        if (!pid) {
             continue;
         }
-        char* end = nullptr;
-        const long pid = std::strtol(name, &end, 10);
-        if (*end != '\0') {
-            continue;
+        Stat stat;
+        QString executable;
+        if (readEntry(procfd, entry->d_name, uid, &stat, &executable) == Entry::Listed) {
+            result.push_back(processFrom(*pid, stat, std::move(executable)));
         }
-        const int fd = ::openat(procfd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) {
-            continue;
-        }
-        struct stat info;
-        if (::fstat(fd, &info) == 0 && info.st_uid == uid) {
-            if (std::optional<Stat> stat = parseStat(readAt(fd, "stat"));
-                stat && !stat->kernelThread && !stat->ended) {
-                Process process;
-                process.pid = static_cast<pid_t>(pid);
-                process.parent = stat->parent;
-                process.startTime = stat->startTime;
-                process.executable = readLinkAt(fd, "exe");
-                result.push_back(std::move(process));
-            }
-        }
-        ::close(fd);
     }
     ::closedir(proc);
     return result;
+}
+
+ProcessTable::ProcessTable(double settleSeconds)
+    : settleTicks_(static_cast<std::uint64_t>(settleSeconds * double(::sysconf(_SC_CLK_TCK)))) {}
+
+void ProcessTable::recheck(pid_t pid) {
+    if (auto it = seen_.find(pid); it != seen_.end()) {
+        it->second.settled = false;
+    }
+}
+
+ProcessTable::Changes ProcessTable::update(uid_t uid) {
+    Changes changes;
+    lastRead_.clear();
+    DIR* proc = ::opendir("/proc");
+    if (!proc) {
+        return changes;
+    }
+    ++generation_;
+    const std::uint64_t now = ticksSinceBoot();
+    bool replaced = false;
+    const int procfd = ::dirfd(proc);
+    while (dirent* entry = ::readdir(proc)) {
+        const std::optional<pid_t> pid = pidOf(entry->d_name);
+        if (!pid) {
+            continue;
+        }
+        auto [it, inserted] = seen_.try_emplace(*pid);
+        Seen& seen = it->second;
+        // The kernel names an entry it could not look up inode 1: that one is read.
+        if (!inserted && seen.settled && seen.inode == entry->d_ino && entry->d_ino != 1) {
+            seen.generation = generation_;
+            continue;
+        }
+        lastRead_.push_back(*pid);
+        Stat stat;
+        QString executable;
+        const Entry read = readEntry(procfd, entry->d_name, uid, &stat, &executable);
+        if (read == Entry::Gone) {
+            continue;  // ended meanwhile: dropped below with the others not seen now
+        }
+        const bool sameProcess = !inserted && seen.startTime == stat.startTime;
+        replaced = replaced || (!inserted && !sameProcess);
+        seen.inode = entry->d_ino;
+        seen.generation = generation_;
+        seen.startTime = stat.startTime;
+        seen.settled = stat.ended || stat.kernelThread ||
+                       (now >= stat.startTime && now - stat.startTime >= settleTicks_);
+        const bool listed = read == Entry::Listed;
+        if (seen.listed && (!listed || !sameProcess)) {
+            changes.removed.push_back(*pid);
+            listed_.erase(*pid);
+            seen.listed = false;
+        }
+        if (listed) {
+            Process process = processFrom(*pid, stat, std::move(executable));
+            auto [slot, added] = listed_.try_emplace(*pid, process);
+            if (added || slot->second.executable != process.executable) {
+                changes.added.push_back(*pid);
+            }
+            slot->second = std::move(process);
+        }
+        seen.listed = listed;
+    }
+    ::closedir(proc);
+
+    for (auto it = seen_.begin(); it != seen_.end();) {
+        if (it->second.generation == generation_) {
+            ++it;
+            continue;
+        }
+        if (it->second.listed) {
+            changes.removed.push_back(it->first);
+            listed_.erase(it->first);
+        }
+        replaced = true;
+        it = seen_.erase(it);
+    }
+    // An orphan gets a new parent: read again whose parent is gone or is another process now (a
+    // parent starts before its child).
+    if (replaced) {
+        for (auto& [pid, process] : listed_) {
+            if (process.parent <= 0) {
+                continue;
+            }
+            const auto parent = seen_.find(process.parent);
+            if (parent == seen_.end() || parent->second.startTime > process.startTime) {
+                if (std::optional<Status> now = status(pid); now && !now->ended) {
+                    process.parent = now->parent;
+                }
+            }
+        }
+    }
+    return changes;
 }
 
 std::optional<std::uint64_t> ProcessTable::startTime(pid_t pid) {
@@ -141,6 +279,16 @@ std::optional<std::uint64_t> ProcessTable::startTime(pid_t pid) {
     }
     if (std::optional<Stat> stat = statOf(pid); stat && !stat->ended) {
         return stat->startTime;
+    }
+    return std::nullopt;
+}
+
+std::optional<ProcessTable::Status> ProcessTable::status(pid_t pid) {
+    if (pid <= 0) {
+        return std::nullopt;
+    }
+    if (std::optional<Stat> stat = statOf(pid)) {
+        return Status{stat->parent, stat->startTime, stat->session, stat->ended};
     }
     return std::nullopt;
 }

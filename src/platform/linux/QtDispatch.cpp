@@ -52,26 +52,22 @@ void postToMain(std::function<void()> task, QObject* context) {
     QMetaObject::invokeMethod(target, std::move(task), Qt::QueuedConnection);
 }
 
-}  // namespace
-
-void QtDispatch::mainAsync(Task task, QObject* context) {
-    postToMain(std::move(task), context);
-}
-
-ScheduledWorkHandle QtDispatch::mainAfter(double seconds, Task task, QObject* context) {
+// A single-shot timer of `type`, made on the main thread.
+ScheduledWorkHandle startTimer(double seconds, Dispatch::Task task, QObject* context,
+                               Qt::TimerType type) {
     auto work = std::make_shared<TimerWork>();
     const int milliseconds =
         static_cast<int>(std::clamp(std::llround(seconds * 1000.0), 0LL, (1LL << 31) - 1));
     QPointer<QObject> owner = context;
     const bool owned = context != nullptr;
     postToMain(
-        [work, milliseconds, owner, owned, task = std::move(task)]() mutable {
+        [work, milliseconds, owner, owned, type, task = std::move(task)]() mutable {
             if (work->isCancelled() || (owned && !owner)) {
                 return;
             }
             auto* timer = new QTimer(owned ? owner.data() : QCoreApplication::instance());
             timer->setSingleShot(true);
-            timer->setTimerType(Qt::PreciseTimer);
+            timer->setTimerType(type);
             work->timer_ = timer;
             QObject::connect(timer, &QTimer::timeout, timer, [work, timer, task = std::move(task)] {
                 timer->deleteLater();
@@ -83,6 +79,20 @@ ScheduledWorkHandle QtDispatch::mainAfter(double seconds, Task task, QObject* co
         },
         context);
     return work;
+}
+
+}  // namespace
+
+void QtDispatch::mainAsync(Task task, QObject* context) {
+    postToMain(std::move(task), context);
+}
+
+ScheduledWorkHandle QtDispatch::mainAfter(double seconds, Task task, QObject* context) {
+    return startTimer(seconds, std::move(task), context, Qt::PreciseTimer);
+}
+
+ScheduledWorkHandle QtDispatch::mainAfterCoarse(double seconds, Task task, QObject* context) {
+    return startTimer(seconds, std::move(task), context, Qt::CoarseTimer);
 }
 
 void QtDispatch::global(Task work, Task completion, QObject* context) {

@@ -10,6 +10,8 @@ class QtDispatch : public Dispatch {
 public:
     void mainAsync(Task task, QObject* context = nullptr) override;
     ScheduledWorkHandle mainAfter(double seconds, Task task, QObject* context = nullptr) override;
+    ScheduledWorkHandle mainAfterCoarse(double seconds, Task task,
+                                        QObject* context = nullptr) override;
     void global(Task work, Task completion = {}, QObject* context = nullptr) override;
 };
 
