@@ -19,6 +19,9 @@ public:
 
     // Deepest nesting of dictionaries and arrays that is read or written.
     static constexpr int maximumNestingDepth = 512;
+    // Most values one document is read into, a shared part of a binary list counted wherever
+    // it is used: far more than any preferences file or Info.plist holds.
+    static constexpr int maximumNodeCount = 2'000'000;
     using Dictionary = std::map<QString, PropertyList>;
     using Array = std::vector<PropertyList>;
 
