@@ -882,84 +882,76 @@ private:
 
 }  // namespace
 
-PropertyList::PropertyList() : kind_(Kind::Dictionary) {}
-PropertyList::PropertyList(Dictionary value)
-    : kind_(Kind::Dictionary), dictionary_(std::move(value)) {}
-PropertyList::PropertyList(Array value) : kind_(Kind::Array), array_(std::move(value)) {}
-PropertyList::PropertyList(const QString& value) : kind_(Kind::String), string_(value) {}
-PropertyList::PropertyList(const char* value)
-    : kind_(Kind::String), string_(QString::fromUtf8(value)) {}
-PropertyList::PropertyList(long value) : kind_(Kind::Integer), integer_(value) {}
-PropertyList::PropertyList(long long value) : kind_(Kind::Integer), integer_(value) {}
-PropertyList::PropertyList(int value) : kind_(Kind::Integer), integer_(value) {}
-PropertyList::PropertyList(double value) : kind_(Kind::Real), real_(value) {}
-PropertyList::PropertyList(bool value) : kind_(Kind::Boolean), boolean_(value) {}
+PropertyList::PropertyList() : value_(Dictionary{}) {}
+PropertyList::PropertyList(Dictionary value) : value_(std::move(value)) {}
+PropertyList::PropertyList(Array value) : value_(std::move(value)) {}
+PropertyList::PropertyList(const QString& value) : value_(value) {}
+PropertyList::PropertyList(const char* value) : value_(QString::fromUtf8(value)) {}
+PropertyList::PropertyList(long value) : value_(std::int64_t(value)) {}
+PropertyList::PropertyList(long long value) : value_(std::int64_t(value)) {}
+PropertyList::PropertyList(int value) : value_(std::int64_t(value)) {}
+PropertyList::PropertyList(double value) : value_(value) {}
+PropertyList::PropertyList(bool value) : value_(value) {}
 PropertyList::PropertyList(const QDateTime& value)
-    : kind_(Kind::Date), date_(value.isValid() ? value.toUTC() : value) {}
-PropertyList::PropertyList(const QByteArray& value) : kind_(Kind::Data), data_(value) {}
+    : value_(value.isValid() ? value.toUTC() : value) {}
+PropertyList::PropertyList(const QByteArray& value) : value_(value) {}
+
+namespace {
+
+template <typename T>
+std::optional<T> copyOf(const T* value) {
+    return value ? std::optional<T>(*value) : std::nullopt;
+}
+
+}  // namespace
 
 std::optional<QString> PropertyList::toString() const {
-    return kind_ == Kind::String ? std::optional(string_) : std::nullopt;
+    return copyOf(std::get_if<QString>(&value_));
 }
 std::optional<std::int64_t> PropertyList::toInteger() const {
-    return kind_ == Kind::Integer ? std::optional(integer_) : std::nullopt;
+    return copyOf(std::get_if<std::int64_t>(&value_));
 }
 std::optional<double> PropertyList::toReal() const {
-    return kind_ == Kind::Real ? std::optional(real_) : std::nullopt;
+    return copyOf(std::get_if<double>(&value_));
 }
 std::optional<bool> PropertyList::toBoolean() const {
-    return kind_ == Kind::Boolean ? std::optional(boolean_) : std::nullopt;
+    return copyOf(std::get_if<bool>(&value_));
 }
 std::optional<QDateTime> PropertyList::toDate() const {
-    return kind_ == Kind::Date ? std::optional(date_) : std::nullopt;
+    return copyOf(std::get_if<QDateTime>(&value_));
 }
 std::optional<QByteArray> PropertyList::toData() const {
-    return kind_ == Kind::Data ? std::optional(data_) : std::nullopt;
+    return copyOf(std::get_if<QByteArray>(&value_));
 }
 const PropertyList::Dictionary* PropertyList::toDictionary() const {
-    return kind_ == Kind::Dictionary ? &dictionary_ : nullptr;
+    return std::get_if<Dictionary>(&value_);
 }
 const PropertyList::Array* PropertyList::toArray() const {
-    return kind_ == Kind::Array ? &array_ : nullptr;
+    return std::get_if<Array>(&value_);
 }
 PropertyList::Dictionary* PropertyList::dictionary() {
-    return kind_ == Kind::Dictionary ? &dictionary_ : nullptr;
+    return std::get_if<Dictionary>(&value_);
 }
 PropertyList::Array* PropertyList::array() {
-    return kind_ == Kind::Array ? &array_ : nullptr;
+    return std::get_if<Array>(&value_);
 }
 
 const PropertyList* PropertyList::value(const QString& key) const {
-    if (kind_ != Kind::Dictionary) {
+    const Dictionary* dictionary = toDictionary();
+    if (!dictionary) {
         return nullptr;
     }
-    const auto found = dictionary_.find(key);
-    return found == dictionary_.end() ? nullptr : &found->second;
+    const auto found = dictionary->find(key);
+    return found == dictionary->end() ? nullptr : &found->second;
 }
 
 bool PropertyList::operator==(const PropertyList& other) const {
-    if (kind_ != other.kind_) {
-        return false;
+    const double* real = std::get_if<double>(&value_);
+    const double* otherReal = std::get_if<double>(&other.value_);
+    if (real && otherReal && std::isnan(*real) && std::isnan(*otherReal)) {
+        return true;
     }
-    switch (kind_) {
-        case Kind::Dictionary:
-            return dictionary_ == other.dictionary_;
-        case Kind::Array:
-            return array_ == other.array_;
-        case Kind::String:
-            return string_ == other.string_;
-        case Kind::Integer:
-            return integer_ == other.integer_;
-        case Kind::Real:
-            return real_ == other.real_ || (std::isnan(real_) && std::isnan(other.real_));
-        case Kind::Boolean:
-            return boolean_ == other.boolean_;
-        case Kind::Date:
-            return date_ == other.date_;
-        case Kind::Data:
-            return data_ == other.data_;
-    }
-    return false;
+    return value_ == other.value_;
 }
 
 std::optional<PropertyList> PropertyList::parse(const QByteArray& bytes, QString* error) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <variant>
 #include <vector>
 
 namespace pellora::platform {
@@ -38,8 +39,8 @@ public:
     PropertyList(const QDateTime& value);
     PropertyList(const QByteArray& value);
 
-    Kind kind() const { return kind_; }
-    bool isDictionary() const { return kind_ == Kind::Dictionary; }
+    Kind kind() const { return Kind(value_.index()); }
+    bool isDictionary() const { return kind() == Kind::Dictionary; }
 
     // Each reads the value only when it is of that kind.
     std::optional<QString> toString() const;
@@ -76,15 +77,10 @@ public:
     std::optional<QByteArray> toXml(QString* error = nullptr) const;
 
 private:
-    Kind kind_;
-    QString string_;
-    std::int64_t integer_ = 0;
-    double real_ = 0;
-    bool boolean_ = false;
-    QDateTime date_;
-    QByteArray data_;
-    Dictionary dictionary_;
-    Array array_;
+    // In the order of Kind. One alternative at a time keeps a value small: a document may hold
+    // millions of them.
+    std::variant<Dictionary, Array, QString, std::int64_t, double, bool, QDateTime, QByteArray>
+        value_;
 };
 
 }  // namespace pellora::platform
