@@ -1,6 +1,5 @@
 // An application bundle whose Info.plist is the input, opened and read as an application.
 #include "platform/Bundle.h"
-#include "platform/FileLocations.h"
 #include "platform/linux/GioApplicationReader.h"
 
 #include "FuzzHome.h"
@@ -14,19 +13,6 @@ using namespace pellora;
 
 namespace {
 
-class HomeLocations : public platform::FileLocations {
-public:
-    explicit HomeLocations(const fuzz::FuzzHome& home) : home_(home) {}
-    QString applicationSupportDirectory() const override { return home_.path("data"); }
-    QString applicationsDirectory() const override { return home_.path("home/Applications"); }
-    QString temporaryDirectory() const override { return home_.path("tmp"); }
-    QString configurationDirectory() const override { return home_.path("config"); }
-    QString homeDirectory() const override { return home_.path("home"); }
-
-private:
-    const fuzz::FuzzHome& home_;
-};
-
 bool isInside(const std::optional<QUrl>& url, const QString& folder) {
     return !url || url->toLocalFile().startsWith(folder + QLatin1Char('/'));
 }
@@ -35,8 +21,7 @@ bool isInside(const std::optional<QUrl>& url, const QString& folder) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const fuzz::FuzzHome home;
-    static const HomeLocations locations(home);
-    static const platform::GioApplicationReader reader(locations);
+    static const platform::GioApplicationReader reader(home);
     static const QString folder = home.path("home/Applications/Fuzz.app");
     static const bool made = [] {
         home.write(QStringLiteral("home/Applications/Fuzz.app/Contents/MacOS/Fuzz"), "#");

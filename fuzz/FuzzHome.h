@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileLocations.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -12,8 +14,8 @@
 namespace pellora::fuzz {
 
 // A private home for a harness: HOME and the XDG folders point into a fresh temporary folder,
-// so nothing a harness does reaches the user's own files.
-class FuzzHome {
+// so nothing a harness does reaches the user's own files. It answers as the standard folders.
+class FuzzHome : public platform::FileLocations {
 public:
     FuzzHome() {
         if (!root_.isValid()) {
@@ -37,6 +39,12 @@ public:
     }
 
     QString path(const QString& relative) const { return root_.filePath(relative); }
+
+    QString applicationSupportDirectory() const override { return path("data"); }
+    QString applicationsDirectory() const override { return path("home/Applications"); }
+    QString temporaryDirectory() const override { return path("tmp"); }
+    QString configurationDirectory() const override { return path("config"); }
+    QString homeDirectory() const override { return path("home"); }
 
     // Writes `bytes` to `relative`, making its folders; aborts when that cannot be done.
     QString write(const QString& relative, const QByteArray& bytes) const {

@@ -63,7 +63,8 @@ public:
     bool operator!=(const PropertyList& other) const { return !(*this == other); }
 
     // Reads an XML or binary property list. A malformed one gives nothing and, when `error` is
-    // given, a description.
+    // given, a description; so does one nested more deeply than maximumNestingDepth or holding
+    // more than maximumNodeCount values.
     static std::optional<PropertyList> parse(const QByteArray& bytes, QString* error = nullptr);
     // Only a regular file of at most maximumFileSize bytes is read.
     static std::optional<PropertyList> readFile(const QString& path, QString* error = nullptr);

@@ -622,6 +622,18 @@ TEST(PropertyListTest, sharedObjectsCountWhereverTheyAreUsed) {
     }
 }
 
+// As a preferences file or a downloaded bundle's Info.plist, read from disk.
+TEST(PropertyListTest, aCraftedFileIsRefusedWhenRead) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath("Info.plist"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(chainedBinary(std::vector<int>(40, 500)));
+    file.close();
+    QString error;
+    EXPECT_FALSE(PropertyList::readFile(file.fileName(), &error));
+    EXPECT_TRUE(error.contains(QLatin1String("nested more deeply"))) << error.toStdString();
+}
+
 // As many values as the limit are read from the binary form above; XML counts the same way.
 TEST(PropertyListTest, xmlHoldsAtMostTheLimitOfValues) {
     const QByteArray xml = "<plist><array>" +
