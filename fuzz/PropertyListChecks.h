@@ -62,6 +62,8 @@ inline std::pair<std::int64_t, int> measure(const PropertyList& value) {
     return {count, deepest};
 }
 
+inline constexpr std::int64_t kLargestRoundTrip = 50000;
+
 // What parse accepts stays within the limits, and what toXml then writes reads back equal.
 inline void checkPropertyList(const QByteArray& bytes) {
     QString error;
@@ -78,6 +80,11 @@ inline void checkPropertyList(const QByteArray& bytes) {
     }
     if (depth > PropertyList::maximumNestingDepth) {
         fault("nested past the limit");
+    }
+    // Writing and reading back a value of near the limit takes minutes under the sanitizers,
+    // which would leave no time for fuzzing; the unit tests write such values.
+    if (count > kLargestRoundTrip) {
+        return;
     }
     const std::optional<QByteArray> xml = value->toXml(&error);
     if (!xml) {

@@ -800,6 +800,19 @@ private:
         return nullptr;
     }
 
+    // Adds to the least the written form takes: libplist indents every line by its depth, so
+    // a deep value with many shared parts could grow to gigabytes. What is larger than
+    // readFile reads is refused before it is built.
+    bool fits(qint64 bytes) {
+        written_ += bytes;
+        if (written_ <= PropertyList::maximumFileSize) {
+            return true;
+        }
+        problem_ = QStringLiteral("The value would be written as more than %1 bytes")
+                       .arg(PropertyList::maximumFileSize);
+        return false;
+    }
+
     bool carries(const QString& text, const char* what) {
         QString why;
         if (xmlCanCarry(text, &why)) {
@@ -811,6 +824,9 @@ private:
     }
 
     plist_t toNode(const PropertyList& value, int depth) {
+        if (!fits(depth + 8)) {  // the indentation, the shortest element and its line break
+            return nullptr;
+        }
         switch (value.kind()) {
             case PropertyList::Kind::Dictionary:
             case PropertyList::Kind::Array: {
@@ -821,7 +837,7 @@ private:
                 if (const PropertyList::Dictionary* dictionary = value.toDictionary()) {
                     PlistNode node(plist_new_dict());
                     for (const auto& [key, item] : *dictionary) {
-                        if (!carries(key, "key")) {
+                        if (!carries(key, "key") || !fits(depth + 12 + key.size())) {
                             return nullptr;
                         }
                         plist_t child = toNode(item, depth + 1);
@@ -844,8 +860,9 @@ private:
             }
             case PropertyList::Kind::String: {
                 const QString text = *value.toString();
-                return carries(text, "text") ? plist_new_string(text.toUtf8().constData())
-                                             : nullptr;
+                return carries(text, "text") && fits(text.size())
+                           ? plist_new_string(text.toUtf8().constData())
+                           : nullptr;
             }
             case PropertyList::Kind::Integer:
                 // Written with the length of a signed 64-bit integer, so negatives come out signed.
@@ -871,6 +888,10 @@ private:
             }
             case PropertyList::Kind::Data: {
                 const QByteArray data = *value.toData();
+                // Base64 in indented lines of 60 characters.
+                if (!fits(data.size() / 3 * 4 + data.size() / 45 * (depth + 1))) {
+                    return nullptr;
+                }
                 return plist_new_data(data.constData(), std::uint64_t(data.size()));
             }
         }
@@ -878,6 +899,7 @@ private:
     }
 
     QString problem_;
+    qint64 written_ = 0;
 };
 
 }  // namespace
@@ -1025,6 +1047,11 @@ std::optional<QByteArray> PropertyList::toXml(QString* error) const {
     }
     QByteArray xml(text, qsizetype(length));
     plist_to_xml_free(text);
+    if (xml.size() > maximumFileSize) {
+        fail(error, QStringLiteral("The value would be written as more than %1 bytes")
+                        .arg(maximumFileSize));
+        return std::nullopt;
+    }
     // libplist leaves carriage returns raw, and XML readers turn those into line feeds.
     xml.replace('\r', "&#13;");
     return xml;

@@ -73,7 +73,8 @@ public:
     // Writes this value as an XML property list. Text that XML cannot carry (control characters
     // other than tab and line breaks, U+FFFE and U+FFFF, unpaired surrogates) is refused, not
     // written; so are invalid dates, dates the format cannot hold (more than 2^31 seconds from
-    // 2001-01-01) and nesting deeper than maximumNestingDepth. Dates are written to the
+    // 2001-01-01), nesting deeper than maximumNestingDepth and a document larger than
+    // maximumFileSize, which could not be read back. Dates are written to the
     // whole second.
     std::optional<QByteArray> toXml(QString* error = nullptr) const;
 

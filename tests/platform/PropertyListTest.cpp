@@ -622,6 +622,26 @@ TEST(PropertyListTest, sharedObjectsCountWhereverTheyAreUsed) {
     }
 }
 
+// Every written line is indented by its depth: many values deep down would make a document
+// larger than readFile takes, so it is not written at all.
+TEST(PropertyListTest, aDocumentTooLargeToReadBackIsNotWritten) {
+    auto buried = [](int depth) {
+        PropertyList value = Array(150000, PropertyList(true));
+        for (int i = 1; i < depth; ++i) {
+            Array outer;
+            outer.push_back(std::move(value));  // a braced list would copy it
+            value = std::move(outer);
+        }
+        return value;
+    };
+    QString error;
+    EXPECT_FALSE(buried(500).toXml(&error));
+    EXPECT_TRUE(error.contains(QLatin1String("written as more than"))) << error.toStdString();
+    const auto shallow = buried(10).toXml(&error);
+    ASSERT_TRUE(shallow) << error.toStdString();
+    EXPECT_TRUE(PropertyList::parse(*shallow) == buried(10));
+}
+
 // As a preferences file or a downloaded bundle's Info.plist, read from disk.
 TEST(PropertyListTest, aCraftedFileIsRefusedWhenRead) {
     QTemporaryDir dir;
