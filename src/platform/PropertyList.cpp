@@ -3,6 +3,7 @@
 #include "platform/DecimalInteger.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QTimeZone>
 #include <QXmlStreamReader>
 
@@ -276,6 +277,10 @@ private:
     }
 
     void add(PropertyList value) {
+        if (++values_ > PropertyList::maximumNodeCount) {
+            return setProblem(
+                QStringLiteral("more than %1 values").arg(PropertyList::maximumNodeCount));
+        }
         if (stack_.empty()) {
             root_ = std::move(value);
             return;
@@ -302,92 +307,58 @@ private:
     std::optional<PropertyList> root_;
     bool openedPlist_ = false;
     bool closedPlist_ = false;
+    int values_ = 0;
     QString problem_;
 };
 
 // --- Reading binary --------------------------------------------------------------------------
 //
-// libplist parses binary property lists recursively, reads 16-byte integers and far dates
-// unchecked, aborts on UTF-16 text holding U+0000 and cuts ASCII text short at a NUL byte. Before
-// it sees the bytes, this walks the object graph without recursion and refuses deep nesting,
-// cycles, integers and dates the value types cannot hold, and text holding NUL.
+// Read here rather than by libplist, which recurses once per level of nesting and expands every
+// shared reference in full. Two passes, neither recursive: the first checks each object the top
+// one reaches, once, and from its children's results its height and the number of values it
+// expands to, refusing cycles and anything beyond the limits; only then is the value built, with
+// shared objects copied wherever they are referenced.
 
-class BinaryCheck {
+class BinaryReader {
 public:
-    explicit BinaryCheck(const QByteArray& bytes)
+    explicit BinaryReader(const QByteArray& bytes)
         : bytes_(reinterpret_cast<const unsigned char*>(bytes.constData())),
           size_(std::uint64_t(bytes.size())) {}
 
-    bool run(QString* error) {
-        if (!readTrailer()) {
-            return fail(error, QStringLiteral("Not a valid binary property list: ") + problem_);
+    std::optional<PropertyList> read(QString* error) {
+        std::optional<PropertyList> value;
+        if (readTrailer() && check()) {
+            value = build();
         }
-        std::vector<unsigned char> state(objectCount_, kNew);
-        std::vector<int> height(objectCount_, 0);
-        struct Frame {
-            std::uint64_t object;
-            Object info;
-            std::uint64_t next;
-            int tallestChild;
-        };
-        std::vector<Frame> stack;
-        auto visit = [&](std::uint64_t object) -> bool {
-            Object info;
-            if (!describe(object, &info)) {
-                return false;
-            }
-            if (!info.isContainer) {
-                state[object] = kDone;
-                return true;
-            }
-            if (int(stack.size()) >= PropertyList::maximumNestingDepth) {
-                return setProblem(QStringLiteral("nested more deeply than %1 levels")
-                                      .arg(PropertyList::maximumNestingDepth));
-            }
-            state[object] = kOpen;
-            stack.push_back(Frame{object, info, 0, 0});
-            return true;
-        };
-        bool ok = visit(topObject_);
-        while (ok && !stack.empty()) {
-            Frame& frame = stack.back();
-            if (frame.next < frame.info.referenceCount) {
-                const std::uint64_t child =
-                    readNumber(frame.info.references + frame.next * referenceSize_, referenceSize_);
-                ++frame.next;
-                if (child >= objectCount_) {
-                    ok = setProblem(QStringLiteral("a reference to a missing object"));
-                } else if (state[child] == kOpen) {
-                    ok = setProblem(QStringLiteral("a container holds itself"));
-                } else if (state[child] == kDone) {
-                    frame.tallestChild = std::max(frame.tallestChild, height[child]);
-                } else {
-                    ok = visit(child);
-                }
-                continue;
-            }
-            const int done = frame.tallestChild + 1;
-            height[frame.object] = done;
-            state[frame.object] = kDone;
-            stack.pop_back();
-            if (!stack.empty()) {
-                stack.back().tallestChild = std::max(stack.back().tallestChild, done);
-            }
+        if (!value) {
+            fail(error, QStringLiteral("Not a valid binary property list: ") + problem_);
         }
-        if (!ok) {
-            return fail(error, QStringLiteral("Not a valid binary property list: ") + problem_);
-        }
-        return true;
+        return value;
     }
 
 private:
-    enum : unsigned char { kNew, kOpen, kDone };
+    enum class Type { Boolean, Integer, Real, Date, Data, Ascii, Utf16, Array, Dictionary };
 
     struct Object {
-        bool isContainer = false;
-        std::uint64_t references = 0;  // offset of the first reference
-        std::uint64_t referenceCount = 0;
+        Type type = Type::Boolean;
+        int low = 0;              // the marker's low nibble
+        std::uint64_t start = 0;  // offset of the contents (for a container, its references)
+        std::uint64_t count = 0;  // bytes, code units or entries
+        bool isContainer() const { return type == Type::Array || type == Type::Dictionary; }
+        bool isText() const { return type == Type::Ascii || type == Type::Utf16; }
     };
+
+    // What the check learnt of one object. Values stay within 32 and 16 bits: the walk stops
+    // as soon as either passes its limit.
+    struct Seen {
+        std::uint32_t values = 0;
+        std::uint16_t height = 0;
+        std::uint8_t state = kNew;
+        bool isText = false;
+    };
+    enum : std::uint8_t { kNew, kOpen, kDone };
+    static_assert(PropertyList::maximumNodeCount < std::numeric_limits<std::uint32_t>::max());
+    static_assert(PropertyList::maximumNestingDepth < std::numeric_limits<std::uint16_t>::max());
 
     bool setProblem(const QString& problem) {
         problem_ = problem;
@@ -402,25 +373,13 @@ private:
         return value;
     }
 
-    // The length of text or a container whose marker is at `offset` with `low` as its low
-    // nibble, and where its contents start. False when the length runs past `room`.
-    bool readLength(std::uint64_t offset, std::uint64_t room, int low, std::uint64_t* count,
-                    std::uint64_t* start) const {
-        if (low != 0x0F) {
-            *count = std::uint64_t(low);
-            *start = offset + 1;
-            return true;
-        }
-        if (room < 2 || (bytes_[offset + 1] >> 4) != 0x1 || (bytes_[offset + 1] & 0x0F) > 3) {
-            return false;
-        }
-        const int length = 1 << (bytes_[offset + 1] & 0x0F);
-        if (room < std::uint64_t(2 + length)) {
-            return false;
-        }
-        *count = readNumber(offset + 2, length);
-        *start = offset + 2 + std::uint64_t(length);
-        return true;
+    std::uint64_t reference(const Object& container, std::uint64_t index) const {
+        return readNumber(container.start + index * std::uint64_t(referenceSize_), referenceSize_);
+    }
+
+    // A container's references: an array's elements, a dictionary's keys and then its values.
+    static std::uint64_t referenceCount(const Object& container) {
+        return container.type == Type::Dictionary ? container.count * 2 : container.count;
     }
 
     bool readTrailer() {
@@ -440,11 +399,40 @@ private:
             tableOffset_ >= trailer || objectCount_ > (trailer - tableOffset_) / offsetSize_) {
             return setProblem(QStringLiteral("its trailer does not fit the file"));
         }
+        // Every value and every key can be an object of its own, and nothing more is needed.
+        if (objectCount_ > 2 * std::uint64_t(PropertyList::maximumNodeCount) + 1) {
+            return setProblem(QStringLiteral("more objects than %1 values can use")
+                                  .arg(PropertyList::maximumNodeCount));
+        }
         return true;
     }
 
-    // Where the object starts and, for a container, where its references are.
+    // The length of text, data or a container whose marker is at `offset` with `low` as its
+    // low nibble, and where its contents start. False when the length runs past `room`.
+    bool readLength(std::uint64_t offset, std::uint64_t room, int low, std::uint64_t* count,
+                    std::uint64_t* start) const {
+        if (low != 0x0F) {
+            *count = std::uint64_t(low);
+            *start = offset + 1;
+            return true;
+        }
+        if (room < 2 || (bytes_[offset + 1] >> 4) != 0x1 || (bytes_[offset + 1] & 0x0F) > 3) {
+            return false;
+        }
+        const int length = 1 << (bytes_[offset + 1] & 0x0F);
+        if (room < std::uint64_t(2 + length)) {
+            return false;
+        }
+        *count = readNumber(offset + 2, length);
+        *start = offset + 2 + std::uint64_t(length);
+        return true;
+    }
+
+    // Where the object lies, checked to fit the file and to hold a value ours can.
     bool describe(std::uint64_t object, Object* info) {
+        if (object >= objectCount_) {
+            return setProblem(QStringLiteral("a reference to a missing object"));
+        }
         const std::uint64_t offset = readNumber(tableOffset_ + object * offsetSize_, offsetSize_);
         if (offset < 8 || offset >= tableOffset_) {
             return setProblem(QStringLiteral("an object outside the object area"));
@@ -453,67 +441,310 @@ private:
         const int marker = bytes_[offset];
         const int type = marker >> 4;
         const int low = marker & 0x0F;
-        if (type == 0x1) {  // integer of 2^low bytes
-            if (low > 4 || room < 1 + (1u << low)) {
-                return setProblem(QStringLiteral("an integer of unknown size"));
+        info->low = low;
+        info->start = offset + 1;
+        switch (type) {
+            case 0x0:
+                if (low != 0x8 && low != 0x9) {
+                    return setProblem(QStringLiteral("a null or fill value, which no kind holds"));
+                }
+                info->type = Type::Boolean;
+                return true;
+            case 0x1:  // integer of 2^low bytes
+                if (low > 4 || room < 1 + (1u << low)) {
+                    return setProblem(QStringLiteral("an integer of unknown size"));
+                }
+                if (low == 4) {
+                    // 128 bits fit in 64 only when the upper half extends the lower half's sign.
+                    const std::uint64_t upper = readNumber(offset + 1, 8);
+                    const std::uint64_t lower = readNumber(offset + 9, 8);
+                    if (upper != ((lower >> 63) ? ~std::uint64_t(0) : 0)) {
+                        return setProblem(QStringLiteral("an integer beyond 64 bits"));
+                    }
+                }
+                info->type = Type::Integer;
+                return true;
+            case 0x2:  // a big-endian float or double
+                if ((low != 2 && low != 3) || room < 1 + (1u << low)) {
+                    return setProblem(QStringLiteral("a real of unknown size"));
+                }
+                info->type = Type::Real;
+                return true;
+            case 0x3: {  // date: a big-endian double
+                if (low != 3 || room < 9) {
+                    return setProblem(QStringLiteral("a date of unknown size"));
+                }
+                const double seconds = readDouble(offset + 1);
+                if (!(seconds >= double(std::numeric_limits<std::int32_t>::min()) &&
+                      seconds < double(std::numeric_limits<std::int32_t>::max()) + 1.0)) {
+                    return setProblem(QStringLiteral("a date out of range"));
+                }
+                info->type = Type::Date;
+                return true;
             }
-            if (low == 4) {
-                // 128 bits: fits in 64 only when the upper half extends the lower half's sign.
-                const std::uint64_t upper = readNumber(offset + 1, 8);
-                const std::uint64_t lower = readNumber(offset + 9, 8);
-                if (upper != ((lower >> 63) ? ~std::uint64_t(0) : 0)) {
-                    return setProblem(QStringLiteral("an integer beyond 64 bits"));
+            case 0x4:    // data
+            case 0x5:    // ASCII text
+            case 0x6: {  // UTF-16 text
+                if (!readLength(offset, room, low, &info->count, &info->start)) {
+                    return setProblem(QStringLiteral("a value of unknown length"));
+                }
+                const std::uint64_t unit = type == 0x6 ? 2 : 1;
+                if (info->count > (tableOffset_ - info->start) / unit) {
+                    return setProblem(QStringLiteral("a value longer than the file"));
+                }
+                info->type = type == 0x4 ? Type::Data : type == 0x5 ? Type::Ascii : Type::Utf16;
+                // U+0000 ends text wherever it is handed on as a C string.
+                for (std::uint64_t i = 0; type != 0x4 && i < info->count; ++i) {
+                    if (readNumber(info->start + i * unit, int(unit)) == 0) {
+                        return setProblem(QStringLiteral("text holding U+0000"));
+                    }
+                }
+                return true;
+            }
+            case 0xA:    // array
+            case 0xC:    // set, read as an array
+            case 0xD: {  // dictionary
+                if (!readLength(offset, room, low, &info->count, &info->start)) {
+                    return setProblem(QStringLiteral("a container of unknown length"));
+                }
+                info->type = type == 0xD ? Type::Dictionary : Type::Array;
+                const std::uint64_t most = (tableOffset_ - info->start) / referenceSize_;
+                if (type == 0xD ? info->count > most / 2 : info->count > most) {
+                    return setProblem(QStringLiteral("a container longer than the file"));
+                }
+                return true;
+            }
+            default:
+                return setProblem(
+                    QStringLiteral("an object of unsupported kind 0x%1").arg(marker, 2, 16));
+        }
+    }
+
+    double readDouble(std::uint64_t offset) const {
+        const std::uint64_t bits = readNumber(offset, 8);
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+
+    // Every object the top one reaches, each once.
+    bool check() {
+        seen_.assign(objectCount_, Seen{});
+        struct Frame {
+            std::uint64_t object;
+            Object info;
+            std::uint64_t next;
+            std::uint64_t values;
+            int tallestChild;
+        };
+        std::vector<Frame> stack;
+        // Describes a child not met before; a container is opened, to be finished later.
+        auto visit = [&](std::uint64_t object) -> bool {
+            Object info;
+            if (!describe(object, &info)) {
+                return false;
+            }
+            Seen& seen = seen_[object];
+            if (!info.isContainer()) {
+                seen = Seen{1, 0, kDone, info.isText()};
+                return true;
+            }
+            if (int(stack.size()) >= PropertyList::maximumNestingDepth) {
+                return tooDeep();
+            }
+            seen.state = kOpen;
+            stack.push_back(Frame{object, info, 0, 1, 0});
+            return true;
+        };
+        if (!visit(topObject_)) {
+            return false;
+        }
+        while (!stack.empty()) {
+            Frame& frame = stack.back();
+            if (frame.next < referenceCount(frame.info)) {
+                const bool isKey =
+                    frame.info.type == Type::Dictionary && frame.next < frame.info.count;
+                const std::uint64_t child = reference(frame.info, frame.next);
+                if (child >= objectCount_) {
+                    return setProblem(QStringLiteral("a reference to a missing object"));
+                }
+                Seen& seen = seen_[child];
+                if (isKey) {
+                    Object key;
+                    if (seen.state == kNew && describe(child, &key) && key.isText()) {
+                        seen = Seen{1, 0, kDone, true};
+                    }
+                    if (seen.state != kDone || !seen.isText) {
+                        return problem_.isEmpty()
+                                   ? setProblem(QStringLiteral("a key that is not text"))
+                                   : false;
+                    }
+                    ++frame.next;
+                    continue;
+                }
+                if (seen.state == kOpen) {
+                    return setProblem(QStringLiteral("a container holds itself"));
+                }
+                if (seen.state == kNew && !visit(child)) {
+                    return false;
+                }
+                if (seen_[child].state == kOpen) {
+                    continue;  // a container opened: its frame is on top now
+                }
+                ++frame.next;
+                if (!countChild(frame, seen_[child])) {
+                    return false;
+                }
+                continue;
+            }
+            const int height = frame.tallestChild + 1;
+            if (height > PropertyList::maximumNestingDepth) {
+                return tooDeep();
+            }
+            Seen& done = seen_[frame.object];
+            done = Seen{std::uint32_t(frame.values), std::uint16_t(height), kDone, false};
+            stack.pop_back();
+            if (!stack.empty()) {
+                ++stack.back().next;
+                if (!countChild(stack.back(), done)) {
+                    return false;
                 }
             }
-            return true;
         }
-        if (type == 0x3) {  // date: a big-endian double
-            if (low != 3 || room < 9) {
-                return setProblem(QStringLiteral("a date of unknown size"));
-            }
-            const std::uint64_t bits = readNumber(offset + 1, 8);
-            double seconds;
-            std::memcpy(&seconds, &bits, sizeof seconds);
-            if (!(seconds >= double(std::numeric_limits<std::int32_t>::min()) &&
-                  seconds < double(std::numeric_limits<std::int32_t>::max()) + 1.0)) {
-                return setProblem(QStringLiteral("a date out of range"));
-            }
-            return true;
-        }
-        if (type == 0x5 || type == 0x6) {  // ASCII text, UTF-16 text
-            std::uint64_t count = 0;
-            std::uint64_t start = 0;
-            if (!readLength(offset, room, low, &count, &start)) {
-                return setProblem(QStringLiteral("text of unknown length"));
-            }
-            const int unit = type == 0x5 ? 1 : 2;
-            if (count > (tableOffset_ - start) / std::uint64_t(unit)) {
-                return setProblem(QStringLiteral("text longer than the file"));
-            }
-            for (std::uint64_t i = 0; i < count; ++i) {
-                if (readNumber(start + i * std::uint64_t(unit), unit) == 0) {
-                    return setProblem(QStringLiteral("text holding U+0000"));
-                }
-            }
-            return true;
-        }
-        if (type != 0xA && type != 0xC && type != 0xD) {
-            return true;  // the other scalars are libplist's to check
-        }
-        std::uint64_t count = 0;
-        std::uint64_t references = 0;
-        if (!readLength(offset, room, low, &count, &references)) {
-            return setProblem(QStringLiteral("a container of unknown length"));
-        }
-        const std::uint64_t left = tableOffset_ - references;
-        const std::uint64_t most = left / referenceSize_;
-        if (type == 0xD ? count > most / 2 : count > most) {
-            return setProblem(QStringLiteral("a container longer than the file"));
-        }
-        info->isContainer = true;
-        info->references = references;
-        info->referenceCount = type == 0xD ? count * 2 : count;
         return true;
+    }
+
+    template <typename Frame>
+    bool countChild(Frame& parent, const Seen& child) {
+        parent.tallestChild = std::max(parent.tallestChild, int(child.height));
+        parent.values += child.values;
+        if (parent.values > std::uint64_t(PropertyList::maximumNodeCount)) {
+            return setProblem(QStringLiteral("more than %1 values once shared parts are counted "
+                                             "wherever they are used")
+                                  .arg(PropertyList::maximumNodeCount));
+        }
+        return true;
+    }
+
+    bool tooDeep() {
+        return setProblem(QStringLiteral("nested more deeply than %1 levels")
+                              .arg(PropertyList::maximumNestingDepth));
+    }
+
+    QString text(const Object& info) const {
+        const char* start = reinterpret_cast<const char*>(bytes_ + info.start);
+        if (info.type == Type::Ascii) {
+            // Stray bytes above 0x7F are taken as UTF-8, and a leading U+FEFF is kept.
+            QStringDecoder decoder(QStringConverter::Utf8,
+                                   QStringConverter::Flag::ConvertInitialBom);
+            return decoder(QByteArrayView(start, qsizetype(info.count)));
+        }
+        QString value(qsizetype(info.count), Qt::Uninitialized);
+        for (std::uint64_t i = 0; i < info.count; ++i) {
+            value[qsizetype(i)] = QChar(char16_t(readNumber(info.start + 2 * i, 2)));
+        }
+        return value;
+    }
+
+    PropertyList scalar(const Object& info) const {
+        switch (info.type) {
+            case Type::Boolean:
+                return PropertyList(info.low == 0x9);
+            case Type::Integer:
+                // 8 and 16 bytes hold a signed value (the check saw that 16 fit in 8); fewer
+                // an unsigned one.
+                return PropertyList(static_cast<long long>(
+                    readNumber(info.start + (info.low == 4 ? 8 : 0), std::min(1 << info.low, 8))));
+            case Type::Real:
+                if (info.low == 2) {
+                    const auto bits = std::uint32_t(readNumber(info.start, 4));
+                    float value;
+                    std::memcpy(&value, &bits, sizeof value);
+                    return PropertyList(double(value));
+                }
+                return PropertyList(readDouble(info.start));
+            case Type::Date:
+                return PropertyList(dateFromReferenceSeconds(readDouble(info.start)));
+            case Type::Data:
+                return PropertyList(QByteArray(reinterpret_cast<const char*>(bytes_ + info.start),
+                                               qsizetype(info.count)));
+            case Type::Ascii:
+            case Type::Utf16:
+                return PropertyList(text(info));
+            case Type::Array:
+            case Type::Dictionary:
+                break;
+        }
+        return PropertyList();
+    }
+
+    // The value of the checked top object, with shared objects copied where they are used.
+    std::optional<PropertyList> build() {
+        struct Frame {
+            Object info;
+            std::uint64_t next;
+            PropertyList value;
+            QString key;  // where the finished value goes in its parent dictionary
+        };
+        Object top;
+        if (!describe(topObject_, &top)) {
+            return std::nullopt;
+        }
+        if (!top.isContainer()) {
+            return scalar(top);
+        }
+        auto container = [](const Object& info) {
+            return info.type == Type::Dictionary ? PropertyList(PropertyList::Dictionary{})
+                                                 : PropertyList(PropertyList::Array{});
+        };
+        auto add = [](Frame& parent, PropertyList value, QString key) {
+            if (PropertyList::Dictionary* dictionary = parent.value.dictionary()) {
+                (*dictionary)[std::move(key)] = std::move(value);
+            } else {
+                parent.value.array()->push_back(std::move(value));
+            }
+        };
+        std::vector<Frame> stack;
+        stack.push_back(Frame{top, 0, container(top), {}});
+        if (top.type == Type::Array) {
+            stack.back().value.array()->reserve(top.count);
+        }
+        for (;;) {
+            Frame& frame = stack.back();
+            if (frame.next == frame.info.count) {
+                if (stack.size() == 1) {
+                    return std::move(frame.value);
+                }
+                Frame done = std::move(frame);
+                stack.pop_back();
+                add(stack.back(), std::move(done.value), std::move(done.key));
+                continue;
+            }
+            QString key;
+            std::uint64_t child = reference(frame.info, frame.next);
+            if (frame.info.type == Type::Dictionary) {
+                Object keyInfo;
+                if (!describe(child, &keyInfo)) {
+                    return std::nullopt;
+                }
+                key = text(keyInfo);
+                child = reference(frame.info, frame.info.count + frame.next);
+            }
+            ++frame.next;
+            Object info;
+            if (!describe(child, &info)) {
+                return std::nullopt;
+            }
+            if (!info.isContainer()) {
+                add(frame, scalar(info), std::move(key));
+                continue;
+            }
+            Frame opened{info, 0, container(info), std::move(key)};
+            if (info.type == Type::Array) {
+                opened.value.array()->reserve(info.count);
+            }
+            stack.push_back(std::move(opened));  // `frame` is not used past here
+        }
     }
 
     const unsigned char* bytes_;
@@ -523,6 +754,7 @@ private:
     std::uint64_t objectCount_ = 0;
     std::uint64_t topObject_ = 0;
     std::uint64_t tableOffset_ = 0;
+    std::vector<Seen> seen_;
     QString problem_;
 };
 
@@ -530,109 +762,6 @@ struct PlistFree {
     void operator()(plist_t node) const { plist_free(node); }
 };
 using PlistNode = std::unique_ptr<void, PlistFree>;
-
-QString takeString(char* text) {
-    QString value = QString::fromUtf8(text ? text : "");
-    std::free(text);
-    return value;
-}
-
-// libplist's tree into ours. The depth was bounded before libplist parsed.
-std::optional<PropertyList> fromNode(plist_t node, QString* error) {
-    switch (plist_get_node_type(node)) {
-        case PLIST_DICT: {
-            PropertyList::Dictionary dictionary;
-            plist_dict_iter iterator = nullptr;
-            plist_dict_new_iter(node, &iterator);
-            for (;;) {
-                char* key = nullptr;
-                plist_t item = nullptr;
-                plist_dict_next_item(node, iterator, &key, &item);
-                if (!item) {
-                    std::free(key);
-                    break;
-                }
-                const QString name = takeString(key);
-                auto value = fromNode(item, error);
-                if (!value) {
-                    std::free(iterator);
-                    return std::nullopt;
-                }
-                dictionary[name] = std::move(*value);
-            }
-            std::free(iterator);
-            return PropertyList(std::move(dictionary));
-        }
-        case PLIST_ARRAY: {
-            PropertyList::Array array;
-            const std::uint32_t count = plist_array_get_size(node);
-            array.reserve(count);
-            for (std::uint32_t i = 0; i < count; ++i) {
-                auto value = fromNode(plist_array_get_item(node, i), error);
-                if (!value) {
-                    return std::nullopt;
-                }
-                array.push_back(std::move(*value));
-            }
-            return PropertyList(std::move(array));
-        }
-        case PLIST_STRING: {
-            char* text = nullptr;
-            plist_get_string_val(node, &text);
-            return PropertyList(takeString(text));
-        }
-        case PLIST_UINT: {
-            // libplist 2.2 keeps every integer as unsigned; the bits are the signed value's.
-            std::uint64_t value = 0;
-            plist_get_uint_val(node, &value);
-            return PropertyList(static_cast<long long>(value));
-        }
-        case PLIST_REAL: {
-            double value = 0;
-            plist_get_real_val(node, &value);
-            return PropertyList(value);
-        }
-        case PLIST_BOOLEAN: {
-            std::uint8_t value = 0;
-            plist_get_bool_val(node, &value);
-            return PropertyList(value != 0);
-        }
-        case PLIST_DATE: {
-            // Whole seconds truncated toward zero, and the magnitude of the fraction.
-            std::int32_t seconds = 0;
-            std::int32_t microseconds = 0;
-            plist_get_date_val(node, &seconds, &microseconds);
-            const double fraction = microseconds / 1e6;
-            return PropertyList(
-                dateFromReferenceSeconds(seconds < 0 ? seconds - fraction : seconds + fraction));
-        }
-        case PLIST_DATA: {
-            char* bytes = nullptr;
-            std::uint64_t length = 0;
-            plist_get_data_val(node, &bytes, &length);
-            QByteArray value(bytes, qsizetype(length));
-            std::free(bytes);
-            return PropertyList(value);
-        }
-        default:
-            fail(error, QStringLiteral("The property list holds a value of an unsupported kind"));
-            return std::nullopt;
-    }
-}
-
-std::optional<PropertyList> readBinary(const QByteArray& bytes, QString* error) {
-    if (!BinaryCheck(bytes).run(error)) {
-        return std::nullopt;
-    }
-    plist_t parsed = nullptr;
-    plist_from_bin(bytes.constData(), std::uint32_t(bytes.size()), &parsed);
-    if (!parsed) {
-        fail(error, QStringLiteral("Not a valid binary property list"));
-        return std::nullopt;
-    }
-    PlistNode root(parsed);
-    return fromNode(root.get(), error);
-}
 
 // --- Writing XML -----------------------------------------------------------------------------
 
@@ -671,6 +800,19 @@ private:
         return nullptr;
     }
 
+    // Adds to the least the written form takes: libplist indents every line by its depth, so
+    // a deep value with many shared parts could grow to gigabytes. What is larger than
+    // readFile reads is refused before it is built.
+    bool fits(qint64 bytes) {
+        written_ += bytes;
+        if (written_ <= PropertyList::maximumFileSize) {
+            return true;
+        }
+        problem_ = QStringLiteral("The value would be written as more than %1 bytes")
+                       .arg(PropertyList::maximumFileSize);
+        return false;
+    }
+
     bool carries(const QString& text, const char* what) {
         QString why;
         if (xmlCanCarry(text, &why)) {
@@ -682,6 +824,9 @@ private:
     }
 
     plist_t toNode(const PropertyList& value, int depth) {
+        if (!fits(depth + 8)) {  // the indentation, the shortest element and its line break
+            return nullptr;
+        }
         switch (value.kind()) {
             case PropertyList::Kind::Dictionary:
             case PropertyList::Kind::Array: {
@@ -692,7 +837,7 @@ private:
                 if (const PropertyList::Dictionary* dictionary = value.toDictionary()) {
                     PlistNode node(plist_new_dict());
                     for (const auto& [key, item] : *dictionary) {
-                        if (!carries(key, "key")) {
+                        if (!carries(key, "key") || !fits(depth + 12 + key.size())) {
                             return nullptr;
                         }
                         plist_t child = toNode(item, depth + 1);
@@ -715,8 +860,9 @@ private:
             }
             case PropertyList::Kind::String: {
                 const QString text = *value.toString();
-                return carries(text, "text") ? plist_new_string(text.toUtf8().constData())
-                                             : nullptr;
+                return carries(text, "text") && fits(text.size())
+                           ? plist_new_string(text.toUtf8().constData())
+                           : nullptr;
             }
             case PropertyList::Kind::Integer:
                 // Written with the length of a signed 64-bit integer, so negatives come out signed.
@@ -742,6 +888,10 @@ private:
             }
             case PropertyList::Kind::Data: {
                 const QByteArray data = *value.toData();
+                // Base64 in indented lines of 60 characters.
+                if (!fits(data.size() / 3 * 4 + data.size() / 45 * (depth + 1))) {
+                    return nullptr;
+                }
                 return plist_new_data(data.constData(), std::uint64_t(data.size()));
             }
         }
@@ -749,88 +899,81 @@ private:
     }
 
     QString problem_;
+    qint64 written_ = 0;
 };
 
 }  // namespace
 
-PropertyList::PropertyList() : kind_(Kind::Dictionary) {}
-PropertyList::PropertyList(Dictionary value)
-    : kind_(Kind::Dictionary), dictionary_(std::move(value)) {}
-PropertyList::PropertyList(Array value) : kind_(Kind::Array), array_(std::move(value)) {}
-PropertyList::PropertyList(const QString& value) : kind_(Kind::String), string_(value) {}
-PropertyList::PropertyList(const char* value)
-    : kind_(Kind::String), string_(QString::fromUtf8(value)) {}
-PropertyList::PropertyList(long value) : kind_(Kind::Integer), integer_(value) {}
-PropertyList::PropertyList(long long value) : kind_(Kind::Integer), integer_(value) {}
-PropertyList::PropertyList(int value) : kind_(Kind::Integer), integer_(value) {}
-PropertyList::PropertyList(double value) : kind_(Kind::Real), real_(value) {}
-PropertyList::PropertyList(bool value) : kind_(Kind::Boolean), boolean_(value) {}
+PropertyList::PropertyList() : value_(Dictionary{}) {}
+PropertyList::PropertyList(Dictionary value) : value_(std::move(value)) {}
+PropertyList::PropertyList(Array value) : value_(std::move(value)) {}
+PropertyList::PropertyList(const QString& value) : value_(value) {}
+PropertyList::PropertyList(const char* value) : value_(QString::fromUtf8(value)) {}
+PropertyList::PropertyList(long value) : value_(std::int64_t(value)) {}
+PropertyList::PropertyList(long long value) : value_(std::int64_t(value)) {}
+PropertyList::PropertyList(int value) : value_(std::int64_t(value)) {}
+PropertyList::PropertyList(double value) : value_(value) {}
+PropertyList::PropertyList(bool value) : value_(value) {}
 PropertyList::PropertyList(const QDateTime& value)
-    : kind_(Kind::Date), date_(value.isValid() ? value.toUTC() : value) {}
-PropertyList::PropertyList(const QByteArray& value) : kind_(Kind::Data), data_(value) {}
+    : value_(value.isValid() ? value.toUTC() : value) {}
+PropertyList::PropertyList(const QByteArray& value) : value_(value) {}
+
+namespace {
+
+template <typename T>
+std::optional<T> copyOf(const T* value) {
+    return value ? std::optional<T>(*value) : std::nullopt;
+}
+
+}  // namespace
 
 std::optional<QString> PropertyList::toString() const {
-    return kind_ == Kind::String ? std::optional(string_) : std::nullopt;
+    return copyOf(std::get_if<QString>(&value_));
 }
 std::optional<std::int64_t> PropertyList::toInteger() const {
-    return kind_ == Kind::Integer ? std::optional(integer_) : std::nullopt;
+    return copyOf(std::get_if<std::int64_t>(&value_));
 }
 std::optional<double> PropertyList::toReal() const {
-    return kind_ == Kind::Real ? std::optional(real_) : std::nullopt;
+    return copyOf(std::get_if<double>(&value_));
 }
 std::optional<bool> PropertyList::toBoolean() const {
-    return kind_ == Kind::Boolean ? std::optional(boolean_) : std::nullopt;
+    return copyOf(std::get_if<bool>(&value_));
 }
 std::optional<QDateTime> PropertyList::toDate() const {
-    return kind_ == Kind::Date ? std::optional(date_) : std::nullopt;
+    return copyOf(std::get_if<QDateTime>(&value_));
 }
 std::optional<QByteArray> PropertyList::toData() const {
-    return kind_ == Kind::Data ? std::optional(data_) : std::nullopt;
+    return copyOf(std::get_if<QByteArray>(&value_));
 }
 const PropertyList::Dictionary* PropertyList::toDictionary() const {
-    return kind_ == Kind::Dictionary ? &dictionary_ : nullptr;
+    return std::get_if<Dictionary>(&value_);
 }
 const PropertyList::Array* PropertyList::toArray() const {
-    return kind_ == Kind::Array ? &array_ : nullptr;
+    return std::get_if<Array>(&value_);
 }
 PropertyList::Dictionary* PropertyList::dictionary() {
-    return kind_ == Kind::Dictionary ? &dictionary_ : nullptr;
+    return std::get_if<Dictionary>(&value_);
 }
 PropertyList::Array* PropertyList::array() {
-    return kind_ == Kind::Array ? &array_ : nullptr;
+    return std::get_if<Array>(&value_);
 }
 
 const PropertyList* PropertyList::value(const QString& key) const {
-    if (kind_ != Kind::Dictionary) {
+    const Dictionary* dictionary = toDictionary();
+    if (!dictionary) {
         return nullptr;
     }
-    const auto found = dictionary_.find(key);
-    return found == dictionary_.end() ? nullptr : &found->second;
+    const auto found = dictionary->find(key);
+    return found == dictionary->end() ? nullptr : &found->second;
 }
 
 bool PropertyList::operator==(const PropertyList& other) const {
-    if (kind_ != other.kind_) {
-        return false;
+    const double* real = std::get_if<double>(&value_);
+    const double* otherReal = std::get_if<double>(&other.value_);
+    if (real && otherReal && std::isnan(*real) && std::isnan(*otherReal)) {
+        return true;
     }
-    switch (kind_) {
-        case Kind::Dictionary:
-            return dictionary_ == other.dictionary_;
-        case Kind::Array:
-            return array_ == other.array_;
-        case Kind::String:
-            return string_ == other.string_;
-        case Kind::Integer:
-            return integer_ == other.integer_;
-        case Kind::Real:
-            return real_ == other.real_ || (std::isnan(real_) && std::isnan(other.real_));
-        case Kind::Boolean:
-            return boolean_ == other.boolean_;
-        case Kind::Date:
-            return date_ == other.date_;
-        case Kind::Data:
-            return data_ == other.data_;
-    }
-    return false;
+    return value_ == other.value_;
 }
 
 std::optional<PropertyList> PropertyList::parse(const QByteArray& bytes, QString* error) {
@@ -843,7 +986,7 @@ std::optional<PropertyList> PropertyList::parse(const QByteArray& bytes, QString
         return std::nullopt;
     }
     if (bytes.startsWith("bplist00")) {
-        return readBinary(bytes, error);
+        return BinaryReader(bytes).read(error);
     }
     return XmlReader(bytes).read(error);
 }
@@ -871,7 +1014,23 @@ std::optional<PropertyList> PropertyList::readFile(const QString& path, QString*
         fail(error, QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
         return std::nullopt;
     }
-    return parse(file.read(maximumFileSize + 1), error);
+    // As much as the file holds, and on if it grew meanwhile, until it passes the limit.
+    QByteArray bytes = file.read(qint64(info.st_size) + 1);
+    while (bytes.size() > info.st_size && bytes.size() <= maximumFileSize) {
+        const QByteArray more =
+            file.read(std::min<qint64>(64 * 1024, maximumFileSize + 1 - bytes.size()));
+        if (more.isEmpty()) {
+            break;
+        }
+        bytes += more;
+    }
+    if (bytes.size() > maximumFileSize) {
+        fail(error, QStringLiteral("Cannot read %1: it grew past %2 bytes while it was read")
+                        .arg(path)
+                        .arg(maximumFileSize));
+        return std::nullopt;
+    }
+    return parse(bytes, error);
 }
 
 std::optional<QByteArray> PropertyList::toXml(QString* error) const {
@@ -888,6 +1047,11 @@ std::optional<QByteArray> PropertyList::toXml(QString* error) const {
     }
     QByteArray xml(text, qsizetype(length));
     plist_to_xml_free(text);
+    if (xml.size() > maximumFileSize) {
+        fail(error, QStringLiteral("The value would be written as more than %1 bytes")
+                        .arg(maximumFileSize));
+        return std::nullopt;
+    }
     // libplist leaves carriage returns raw, and XML readers turn those into line feeds.
     xml.replace('\r', "&#13;");
     return xml;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <variant>
 #include <vector>
 
 namespace pellora::platform {
@@ -19,6 +20,9 @@ public:
 
     // Deepest nesting of dictionaries and arrays that is read or written.
     static constexpr int maximumNestingDepth = 512;
+    // Most values one document is read into, a shared part of a binary list counted wherever
+    // it is used: far more than any preferences file or Info.plist holds.
+    static constexpr int maximumNodeCount = 2'000'000;
     using Dictionary = std::map<QString, PropertyList>;
     using Array = std::vector<PropertyList>;
 
@@ -35,8 +39,8 @@ public:
     PropertyList(const QDateTime& value);
     PropertyList(const QByteArray& value);
 
-    Kind kind() const { return kind_; }
-    bool isDictionary() const { return kind_ == Kind::Dictionary; }
+    Kind kind() const { return Kind(value_.index()); }
+    bool isDictionary() const { return kind() == Kind::Dictionary; }
 
     // Each reads the value only when it is of that kind.
     std::optional<QString> toString() const;
@@ -59,7 +63,8 @@ public:
     bool operator!=(const PropertyList& other) const { return !(*this == other); }
 
     // Reads an XML or binary property list. A malformed one gives nothing and, when `error` is
-    // given, a description.
+    // given, a description; so does one nested more deeply than maximumNestingDepth or holding
+    // more than maximumNodeCount values.
     static std::optional<PropertyList> parse(const QByteArray& bytes, QString* error = nullptr);
     // Only a regular file of at most maximumFileSize bytes is read.
     static std::optional<PropertyList> readFile(const QString& path, QString* error = nullptr);
@@ -68,20 +73,16 @@ public:
     // Writes this value as an XML property list. Text that XML cannot carry (control characters
     // other than tab and line breaks, U+FFFE and U+FFFF, unpaired surrogates) is refused, not
     // written; so are invalid dates, dates the format cannot hold (more than 2^31 seconds from
-    // 2001-01-01) and nesting deeper than maximumNestingDepth. Dates are written to the
+    // 2001-01-01), nesting deeper than maximumNestingDepth and a document larger than
+    // maximumFileSize, which could not be read back. Dates are written to the
     // whole second.
     std::optional<QByteArray> toXml(QString* error = nullptr) const;
 
 private:
-    Kind kind_;
-    QString string_;
-    std::int64_t integer_ = 0;
-    double real_ = 0;
-    bool boolean_ = false;
-    QDateTime date_;
-    QByteArray data_;
-    Dictionary dictionary_;
-    Array array_;
+    // In the order of Kind. One alternative at a time keeps a value small: a document may hold
+    // millions of them.
+    std::variant<Dictionary, Array, QString, std::int64_t, double, bool, QDateTime, QByteArray>
+        value_;
 };
 
 }  // namespace pellora::platform

@@ -1,5 +1,7 @@
 #include "store/JsonReader.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -444,7 +446,13 @@ std::optional<QString> JsonReader::stringHere() {
     if (!readStringBytes(bytes, ascii)) {
         return std::nullopt;
     }
-    return ascii ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
+    if (ascii) {
+        return QString::fromLatin1(bytes);
+    }
+    // QString::fromUtf8 drops a leading U+FEFF, which inside a string is text like any other.
+    // The bytes were checked above, so the decoder has nothing to replace.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return QString(decoder(bytes));
 }
 
 std::optional<JsonReader::Scalar> JsonReader::readScalar() {

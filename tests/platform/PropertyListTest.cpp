@@ -100,6 +100,79 @@ QByteArray nestedBinary(int depth) {
     return binaryFromObjects(objects);
 }
 
+// Chains of one-element arrays, each chain ending in the head of the one before (the first in
+// an integer), under a top array that holds every head, earliest first. A walk that looks at a
+// shared object only once sees no chain deeper than its own; the value is 1 + the sum deep.
+QByteArray chainedBinary(const std::vector<int>& lengths) {
+    std::vector<QByteArray> objects{QByteArray(), QByteArray("\x10\x07", 2)};
+    QByteArray heads;
+    std::uint64_t previous = 1;
+    for (int length : lengths) {
+        const std::uint64_t head = objects.size();
+        for (int i = 0; i < length; ++i) {
+            const std::uint64_t next = i + 1 < length ? head + std::uint64_t(i) + 1 : previous;
+            objects.push_back(char(0xA1) + bigEndian(next, 4));
+        }
+        heads += bigEndian(head, 4);
+        previous = head;
+    }
+    objects[0] = char(0xAF) + QByteArray(1, char(0x12)) + bigEndian(lengths.size(), 4) + heads;
+    return binaryFromObjects(objects);
+}
+
+// Object i is [i+1, i+1] and object n an integer: n levels, 2^(n+1) - 1 values when
+// every shared reference is expanded.
+QByteArray doublingBinary(int n) {
+    std::vector<QByteArray> objects;
+    for (int i = 0; i < n; ++i) {
+        objects.push_back(char(0xA2) + bigEndian(std::uint64_t(i) + 1, 4) +
+                          bigEndian(std::uint64_t(i) + 1, 4));
+    }
+    objects.push_back(QByteArray("\x10\x07", 2));
+    return binaryFromObjects(objects);
+}
+
+// A top array holding `shared` references to one array of `width` integers and `loose`
+// references to the integer itself: 1 + shared * (1 + width) + loose values once expanded.
+QByteArray widelySharedBinary(int shared, int width, int loose) {
+    auto references = [](int count, std::uint64_t object) {
+        return bigEndian(object, 4).repeated(count);
+    };
+    auto array = [](int count, const QByteArray& body) {
+        return char(0xAF) + QByteArray(1, char(0x12)) + bigEndian(std::uint64_t(count), 4) + body;
+    };
+    return binaryFromObjects({array(shared + loose, references(shared, 1) + references(loose, 2)),
+                              array(width, references(width, 2)), QByteArray("\x10\x07", 2)});
+}
+
+// How many values the tree holds, and how many containers its deepest path passes.
+std::pair<std::int64_t, int> measure(const PropertyList& value) {
+    std::int64_t count = 0;
+    int deepest = 0;
+    std::vector<std::pair<const PropertyList*, int>> pending{{&value, 0}};
+    while (!pending.empty()) {
+        const auto [next, above] = pending.back();
+        pending.pop_back();
+        ++count;
+        const Array* array = next->toArray();
+        const Dictionary* dictionary = next->toDictionary();
+        if (!array && !dictionary) {
+            continue;
+        }
+        deepest = std::max(deepest, above + 1);
+        if (array) {
+            for (const PropertyList& item : *array) {
+                pending.push_back({&item, above + 1});
+            }
+        } else {
+            for (const auto& entry : *dictionary) {
+                pending.push_back({&entry.second, above + 1});
+            }
+        }
+    }
+    return {count, deepest};
+}
+
 QByteArray binaryDate(double seconds) {
     std::uint64_t bits;
     std::memcpy(&bits, &seconds, sizeof bits);
@@ -448,7 +521,17 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"binaryTextLongerThanFile",
                   binaryFromObjects({QByteArray("\x5F\x10\x40") + "abc"})},
         Malformed{"binaryDateFarFuture", binaryDate(1e12)},
-        Malformed{"binaryDateNotANumber", binaryDate(std::nan(""))}),
+        Malformed{"binaryDateNotANumber", binaryDate(std::nan(""))},
+        Malformed{"binaryKeyThatIsAnInteger",
+                  binaryFromObjects({char(0xD1) + bigEndian(1, 4) + bigEndian(1, 4), "\x10\x01"})},
+        Malformed{"binaryKeyThatIsAnArray",
+                  binaryFromObjects({char(0xD1) + bigEndian(1, 4) + bigEndian(2, 4),
+                                     QByteArray(1, char(0xA0)), "\x51k"})},
+        Malformed{"binaryNull", binaryFromObjects({QByteArray(1, '\0')})},
+        Malformed{"binaryUid", binaryFromObjects({"\x80\x01"})},
+        Malformed{"binaryRealOfOneByte", binaryFromObjects({"\x20\x01"})},
+        Malformed{"binaryDataLongerThanFile",
+                  binaryFromObjects({"\x4F\x10\x40" + QByteArray(3, 'x')})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Built when the test runs, not when tests are registered: every test process registers them all.
@@ -491,6 +574,136 @@ TEST(PropertyListTest, everyTruncationOfADocumentIsAnError) {
         EXPECT_FALSE(PropertyList::parse(binary.left(length))) << "binary cut at " << length;
     }
     EXPECT_TRUE(PropertyList::parse(binary));
+}
+
+// Shared objects are no way around the limits: they count wherever they are used.
+TEST(PropertyListTest, sharedObjectsCountWhereverTheyAreUsed) {
+    const int limit = PropertyList::maximumNestingDepth;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* problem;
+    } refused[] = {
+        {"40 chains of 500", chainedBinary(std::vector<int>(40, 500)), "nested more deeply"},
+        {"two chains of 400", chainedBinary({400, 400}), "nested more deeply"},
+        {"one level past the limit", chainedBinary({256, limit - 256}), "nested more deeply"},
+        {"doubling 20 times", doublingBinary(20), "values"},
+        {"doubling 26 times", doublingBinary(26), "values"},
+        {"doubling 64 times", doublingBinary(64), "values"},
+        {"doubling 500 times", doublingBinary(500), "values"},
+        {"one value past the limit", widelySharedBinary(1000, 1998, 1000), "values"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        EXPECT_FALSE(PropertyList::parse(c.bytes, &error));
+        EXPECT_TRUE(error.contains(QLatin1String(c.problem))) << error.toStdString();
+    }
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int depth;
+        std::int64_t values;
+    } accepted[] = {
+        // The top, the first chain and its integer, the second chain with the first again.
+        {"chains as deep as the limit", chainedBinary({256, limit - 257}), limit,
+         1 + 257 + (limit - 257) + 257},
+        {"doubling 19 times", doublingBinary(19), 19, (1 << 20) - 1},
+        {"as many values as the limit", widelySharedBinary(1000, 1998, 999), 2,
+         PropertyList::maximumNodeCount},
+    };
+    for (const auto& c : accepted) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        const auto parsed = PropertyList::parse(c.bytes, &error);
+        ASSERT_TRUE(parsed) << error.toStdString();
+        EXPECT_EQ(measure(*parsed), std::pair(c.values, c.depth));
+    }
+}
+
+// Every written line is indented by its depth: many values deep down would make a document
+// larger than readFile takes, so it is not written at all.
+TEST(PropertyListTest, aDocumentTooLargeToReadBackIsNotWritten) {
+    auto buried = [](int depth) {
+        PropertyList value = Array(150000, PropertyList(true));
+        for (int i = 1; i < depth; ++i) {
+            Array outer;
+            outer.push_back(std::move(value));  // a braced list would copy it
+            value = std::move(outer);
+        }
+        return value;
+    };
+    QString error;
+    EXPECT_FALSE(buried(500).toXml(&error));
+    EXPECT_TRUE(error.contains(QLatin1String("written as more than"))) << error.toStdString();
+    const auto shallow = buried(10).toXml(&error);
+    ASSERT_TRUE(shallow) << error.toStdString();
+    EXPECT_TRUE(PropertyList::parse(*shallow) == buried(10));
+}
+
+// As a preferences file or a downloaded bundle's Info.plist, read from disk.
+TEST(PropertyListTest, aCraftedFileIsRefusedWhenRead) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath("Info.plist"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(chainedBinary(std::vector<int>(40, 500)));
+    file.close();
+    QString error;
+    EXPECT_FALSE(PropertyList::readFile(file.fileName(), &error));
+    EXPECT_TRUE(error.contains(QLatin1String("nested more deeply"))) << error.toStdString();
+}
+
+// As many values as the limit are read from the binary form above; XML counts the same way.
+TEST(PropertyListTest, xmlHoldsAtMostTheLimitOfValues) {
+    const QByteArray xml = "<plist><array>" +
+                           QByteArray("<true/>").repeated(PropertyList::maximumNodeCount) +
+                           "</array></plist>";
+    QString error;
+    EXPECT_FALSE(PropertyList::parse(xml, &error));
+    EXPECT_TRUE(error.contains(QLatin1String("values"))) << error.toStdString();
+}
+
+// Shapes other writers make: a float, a set, short unsigned integers, a key shared as a value,
+// and control characters in text, which XML cannot carry but the binary form can.
+TEST(PropertyListTest, readsEveryBinaryShape) {
+    float half = 0.5f;
+    std::uint32_t halfBits;
+    std::memcpy(&halfBits, &half, sizeof halfBits);
+    auto references = [](std::initializer_list<std::uint64_t> objects) {
+        QByteArray bytes;
+        for (std::uint64_t object : objects) {
+            bytes += bigEndian(object, 4);
+        }
+        return bytes;
+    };
+    const QByteArray bytes = binaryFromObjects({
+        char(0xD6) + references({1, 2, 3, 4, 5, 6}) + references({7, 8, 9, 10, 1, 11}),
+        "\x51r",
+        "\x51s",
+        "\x51u",
+        "\x51k",
+        QByteArray("\x63\0c\0\x01\0\x1b", 7),
+        "\x51n",
+        char(0x22) + bigEndian(halfBits, 4),
+        char(0xC2) + references({9, 9}),
+        "\x11\xFF\xFE",
+        "\x54\x01\x02\x7f\x08",
+        "\x10\xFF",
+    });
+    QString error;
+    const auto parsed = PropertyList::parse(bytes, &error);
+    ASSERT_TRUE(parsed) << error.toStdString();
+    const QString controls = QStringLiteral("\u0001\u0002\u007f\u0008");
+    EXPECT_TRUE(*parsed == PropertyList(Dictionary{
+                               {"r", 0.5},
+                               {"s", Array{65534, 65534}},
+                               {"u", 65534},
+                               {"k", controls},
+                               {QStringLiteral("c\u0001\u001b"), "r"},
+                               {"n", 255},
+                           }));
+    EXPECT_FALSE(parsed->toXml());
 }
 
 }  // namespace

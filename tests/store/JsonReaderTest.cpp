@@ -1,3 +1,4 @@
+#include "store/AppGroup.h"
 #include "store/JsonReader.h"
 #include "store/JsonWriter.h"
 #include "support/QtPrinting.h"
@@ -226,6 +227,46 @@ TEST(JsonReader, SkipsMixedValuesAndReadsScalars) {
     EXPECT_EQ(number->number.integer, -4);
     EXPECT_FALSE(reader.nextKey());
     EXPECT_TRUE(reader.atEnd());
+}
+
+// U+FEFF inside a string is text; only the groups file's own leading mark means nothing.
+TEST(JsonReader, KeepsAByteOrderMarkInsideStrings) {
+    const QString mark(QChar(0xFEFF));
+    const struct {
+        QByteArray json;
+        QString expected;
+    } strings[] = {
+        {"\"\xef\xbb\xbfWork\"", mark + "Work"},
+        {R"("\ufeffWork")", mark + "Work"},
+        {"\"\xef\xbb\xbf\"", mark},
+        {"\"caf\xc3\xa9 \xef\xbb\xbf\"", QStringLiteral("caf\u00e9 ") + mark},
+    };
+    for (const auto& c : strings) {
+        SCOPED_TRACE(c.json.toStdString());
+        JsonReader reader(c.json);
+        EXPECT_EQ(reader.readString(), c.expected);
+        EXPECT_TRUE(reader.atEnd());
+    }
+
+    JsonReader keyed("{\"\xef\xbb\xbfname\":\"\xef\xbb\xbfx\"}");
+    ASSERT_TRUE(keyed.beginObject());
+    const auto key = keyed.nextKey();
+    ASSERT_TRUE(key);
+    EXPECT_EQ(*key, QByteArrayView("\xef\xbb\xbfname"));
+    EXPECT_EQ(keyed.readScalar()->string, mark + "x");
+
+    const QByteArray file =
+        "\xef\xbb\xbf[{\"id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\","
+        "\"name\":\"\xef\xbb\xbfWork\",\"emoji\":\"\\ufeff\",\"apps\":[]}]";
+    const auto groups = AppGroup::decodeList(file);
+    ASSERT_TRUE(groups);
+    ASSERT_EQ(groups->size(), 1);
+    EXPECT_EQ(groups->front().name, mark + "Work");
+    EXPECT_EQ(groups->front().emoji, mark);
+    // A key that only looks like "name" is another key, so this group has no name.
+    EXPECT_FALSE(
+        AppGroup::decodeList("[{\"id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\","
+                             "\"\xef\xbb\xbfname\":\"W\",\"emoji\":\"x\",\"apps\":[]}]"));
 }
 
 TEST(JsonWriter, WritesCompactEscapedTextThatReadsBack) {
