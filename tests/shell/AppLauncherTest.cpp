@@ -375,7 +375,7 @@ TEST_P(QuitAllTest, OurOwnProcessInTheGroupEndsLast) {
     // The polite quit leaves the event loop on its next turn; a quit made at once, outside the
     // loop, would be lost and the guard would end it instead.
     QTimer::singleShot(0, [this] { dispatch.runMainQueue(); });
-    QTimer::singleShot(30000, [] { QCoreApplication::exit(1); });
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_EQ(calls(), expected) << "no message to ourselves";
 }
