@@ -1,5 +1,7 @@
 #include "fakes/FakeWindowControl.h"
 
+#include "fakes/FakeRunningApplication.h"
+
 #include <algorithm>
 
 namespace pellora::test {
@@ -40,6 +42,9 @@ platform::WindowControl::WindowInfo* FakeWindowControl::request(const char* name
         return nullptr;
     }
     calls_.append(QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(window));
+    if (journal) {
+        journal->record(calls_.back());
+    }
     if (failing.count(window)) {
         return nullptr;
     }

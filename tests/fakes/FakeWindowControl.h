@@ -4,19 +4,24 @@
 
 #include <QStringList>
 
+#include <memory>
 #include <set>
 
 namespace pellora::test {
 
+class CallJournal;
+
 // An in-memory window manager. Requests are journalled ("minimize <window>", ...) and change
 // the windows as a window manager would; a window listed in `failing` refuses every request
 // (answers false, changes nothing). When not available, the list is empty and requests do
-// nothing, as with the real one.
+// nothing, as with the real one. Requests also go into `journal` when one is set (a fake
+// workspace's, so that one record orders window and application requests).
 class FakeWindowControl : public platform::WindowControl {
     Q_OBJECT
 public:
     bool isAvailable = true;
     std::set<Window> failing;
+    std::shared_ptr<CallJournal> journal;
 
     // Adds a window at the top of the stack. Tells of the change when `announce` is true.
     void addWindow(const WindowInfo& window, bool announce = false);
