@@ -369,6 +369,44 @@ TEST_F(UsageTrackerTest, AFileDamagedAfterItWasReadIsReplacedByEverythingTheProc
     EXPECT_EQ(countsIn(statsFile()), (Counts{{"org.example.a", 3}, {"org.example.b", 1}}));
 }
 
+TEST_F(UsageTrackerTest, ALinkInPlaceOfAFileIsSetAsideNeverFollowed) {
+    const QString elsewhere = home.path(QStringLiteral("elsewhere.json"));
+    writeFile(elsewhere, R"({"org.example.a":7})");
+    QDir().mkpath(folder());
+    ASSERT_TRUE(QFile::link(elsewhere, statsFile()));
+    UsageTracker& tracker = UsageTracker::shared();
+    EXPECT_TRUE(tracker.counts().isEmpty());
+    tracker.recordUse(QStringLiteral("org.example.b"));
+    ASSERT_TRUE(tracker.synchronize());
+    EXPECT_EQ(bytesIn(elsewhere), R"({"org.example.a":7})");
+    EXPECT_FALSE(QFileInfo(statsFile()).isSymLink());
+    EXPECT_EQ(countsIn(statsFile()), (Counts{{"org.example.b", 1}}));
+    const QStringList aside = asideFiles(QStringLiteral("usage-stats.json"));
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(QFileInfo(folder() + QLatin1Char('/') + aside[0]).isSymLink());
+}
+
+TEST_F(UsageTrackerTest, ChangesASaveCouldNotWriteAreKeptForTheNextOne) {
+    UsageTracker& tracker = UsageTracker::shared();
+    // Nothing can lock a folder.
+    ASSERT_TRUE(QDir().mkpath(folder() + QStringLiteral("/usage.lock")));
+    launch("org.example.a");
+    launch("org.example.b");
+    dispatch.advance(UsageTracker::cooccurrenceSaveDelay);
+    EXPECT_FALSE(QFile::exists(statsFile()));
+    EXPECT_FALSE(tracker.synchronize());
+    EXPECT_EQ(tracker.counts(), (Counts{{"org.example.a", 1}, {"org.example.b", 1}}));
+
+    ASSERT_TRUE(QDir(folder()).rmdir(QStringLiteral("usage.lock")));
+    writeFile(statsFile(), R"({"org.example.a":5})");
+    // No save is due any more; quitting still writes what is held.
+    EXPECT_EQ(dispatch.pendingTimedWork(), 1);
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
+    EXPECT_EQ(countsIn(statsFile()), (Counts{{"org.example.a", 6}, {"org.example.b", 1}}));
+    EXPECT_EQ(cooccurrenceIn(cooccurrenceFile()).value("org.example.a"),
+              (Counts{{"org.example.b", 1}}));
+}
+
 TEST_F(UsageTrackerTest, BothFilesAndTheLockArePrivateToTheUser) {
     writeFile(statsFile(), R"({"org.example.a":1})");
     writeFile(cooccurrenceFile(), "{}");
