@@ -3,38 +3,13 @@
 //                                     and COUNT launches of SECOND, all in one session, saving
 //                                     after each one
 // Exit status: 0 done; 1 usage; 3 a save did not land.
-#include "platform/RunningApplication.h"
+#include "fakes/FakeRunningApplication.h"
 #include "shell/UsageTracker.h"
 
 #include <QCoreApplication>
 
 #include <unistd.h>
 #include <cstdio>
-
-namespace {
-
-// An instance the way a launch notice hands it over; nothing is ever asked of it but its
-// identifier.
-class AnnouncedApplication : public pellora::platform::RunningApplication {
-public:
-    explicit AnnouncedApplication(QString identifier) : identifier_(std::move(identifier)) {}
-
-    std::optional<QString> bundleIdentifier() const override { return identifier_; }
-    pid_t processIdentifier() const override { return ::getpid(); }
-    bool isHidden() const override { return false; }
-    bool isActive() const override { return false; }
-    bool hide() override { return false; }
-    bool unhide() override { return false; }
-    bool activate(Activation) override { return false; }
-    bool terminate() override { return false; }
-    bool forceTerminate() override { return false; }
-    void reopen() override {}
-
-private:
-    QString identifier_;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -46,8 +21,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     pellora::UsageTracker& tracker = pellora::UsageTracker::shared();
-    const auto first = std::make_shared<AnnouncedApplication>(arguments.at(0));
-    const auto second = std::make_shared<AnnouncedApplication>(arguments.at(1));
+    const auto first =
+        std::make_shared<pellora::test::FakeRunningApplication>(arguments.at(0), ::getpid());
+    const auto second =
+        std::make_shared<pellora::test::FakeRunningApplication>(arguments.at(1), ::getpid());
     std::puts("ready");
     std::fflush(stdout);
     tracker.handleAppLaunch(first);
