@@ -62,8 +62,8 @@ public:
     // their identifiers.
     QList<AppItem> topApps(int limit) const;
 
-    // Runs the pending saves now. False when one of them could not be written; its changes
-    // are kept for the next save.
+    // Runs the pending saves now, and those an earlier save could not write. False when one of
+    // them could not be written; its changes are kept for the next save.
     bool synchronize();
 
     QString statsFilePath() const;
