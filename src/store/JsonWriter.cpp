@@ -79,6 +79,13 @@ void JsonWriter::key(QLatin1String name) {
     afterKey_ = true;
 }
 
+void JsonWriter::key(const QString& name) {
+    separate();
+    appendString(name);
+    out_.append(':');
+    afterKey_ = true;
+}
+
 void JsonWriter::value(const QString& text) {
     separate();
     appendString(text);

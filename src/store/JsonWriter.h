@@ -21,6 +21,7 @@ public:
     void beginObject();
     void endObject();
     void key(QLatin1String name);
+    void key(const QString& name);
 
     void value(const QString& text);
     void value(QLatin1String text);

@@ -3,13 +3,13 @@
 #include "platform/AtomicFile.h"
 #include "platform/DataFile.h"
 #include "platform/FileLocations.h"
+#include "platform/FileLock.h"
 #include "platform/Log.h"
 #include "platform/ServiceContext.h"
 
 #include <QFile>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -34,34 +34,6 @@ std::shared_ptr<const PropertyList::Dictionary> emptyValues() {
     static const auto empty = std::make_shared<const PropertyList::Dictionary>();
     return empty;
 }
-
-// Closes the lock file, and with it the lock, however the write ends.
-class LockFile {
-public:
-    explicit LockFile(const QString& path)
-        : fd_(::open(QFile::encodeName(path).constData(),
-                     O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600)) {}
-    ~LockFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    LockFile(const LockFile&) = delete;
-    LockFile& operator=(const LockFile&) = delete;
-
-    bool isOpen() const { return fd_ >= 0; }
-    int descriptor() const { return fd_; }
-    bool lockExclusively() {
-        int result;
-        do {
-            result = ::flock(fd_, LOCK_EX);
-        } while (result != 0 && errno == EINTR);
-        return result == 0;
-    }
-
-private:
-    int fd_;
-};
 
 std::uint64_t readGeneration(int fd) {
     std::uint64_t value = 0;
@@ -157,7 +129,7 @@ bool PropertyListDefaultsStorage::open(const QString& domain) {
         return false;
     }
     // Writes need the lock file; making it proves the folder takes new files.
-    LockFile lock(filePath(domain) + QStringLiteral(".lock"));
+    FileLock lock(filePath(domain) + QStringLiteral(".lock"));
     if (!lock.isOpen()) {
         storageLog().warning(
             QStringLiteral("Cannot open the defaults domain %1: %2").arg(domain, systemError()));
@@ -258,7 +230,7 @@ bool PropertyListDefaultsStorage::store(const QString& domain, const Changes& ch
         return false;
     }
     const QString path = filePath(domain);
-    LockFile lock(path + QStringLiteral(".lock"));
+    FileLock lock(path + QStringLiteral(".lock"));
     if (!lock.isOpen() || !lock.lockExclusively()) {
         storageLog().warning(QStringLiteral("Cannot lock %1: %2").arg(path, systemError()));
         return false;
