@@ -1,4 +1,5 @@
 #include "platform/AtomicFile.h"
+#include "platform/linux/ProcessTable.h"
 
 #include "support/TestContext.h"
 
@@ -162,14 +163,14 @@ TEST_F(AtomicFileTest, AFolderThatIsNotWritableKeepsTheOldFile) {
 
 TEST_F(AtomicFileTest, TemporaryFilesOfWritersThatNoLongerRunAreRemoved) {
     const pid_t self = ::getpid();
-    const std::optional<std::uint64_t> started = AtomicFile::processStartTime(self);
+    const std::optional<std::uint64_t> started = platform::ProcessTable::startTime(self);
     ASSERT_TRUE(started);
     QProcess finished;
     finished.start(QStringLiteral("/bin/true"), {});
     ASSERT_TRUE(finished.waitForStarted());
     const qint64 gone = finished.processId();
     ASSERT_TRUE(finished.waitForFinished());
-    EXPECT_FALSE(AtomicFile::processStartTime(pid_t(gone)));
+    EXPECT_FALSE(platform::ProcessTable::startTime(pid_t(gone)));
 
     auto temporary = [](qint64 pid, std::uint64_t start) {
         return QStringLiteral(".groups.json.tmp-%1-%2-0123456789abcdef").arg(pid).arg(start);
