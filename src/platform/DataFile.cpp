@@ -73,12 +73,18 @@ std::optional<DataFile::Identity> DataFile::Contents::identity() const {
     return Identity{info->st_dev, info->st_ino};
 }
 
-DataFile::Contents DataFile::read(const QString& path, qint64 limit) {
+DataFile::Contents DataFile::read(const QString& path, qint64 limit, Links links) {
+    return readEncoded(QFile::encodeName(path), limit, links);
+}
+
+DataFile::Contents DataFile::readEncoded(const QByteArray& name, qint64 limit, Links links) {
     Contents contents;
-    const QByteArray name = QFile::encodeName(path);
+    const QString path = QFile::decodeName(name);
+    const int flags =
+        O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (links == Links::Refused ? O_NOFOLLOW : 0);
     int fd;
     do {
-        fd = systemCalls.open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        fd = systemCalls.open(name.constData(), flags);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         if (errno == ENOENT) {
@@ -88,7 +94,8 @@ DataFile::Contents DataFile::read(const QString& path, qint64 limit) {
             saysNothingOfTheContents(errno) ? Status::Unavailable : Status::Unreadable;
         contents.error = systemError(QStringLiteral("Cannot read"), path);
         struct stat info;
-        if (::lstat(name.constData(), &info) == 0) {
+        if ((links == Links::Refused ? ::lstat(name.constData(), &info)
+                                     : ::stat(name.constData(), &info)) == 0) {
             contents.info = info;
         }
         return contents;

@@ -36,15 +36,23 @@ public:
         Status status = Status::Missing;
         QByteArray bytes;
         QString error;
-        // The opened file's own status (or the path's, when it could not be opened); set unless
-        // the file is missing.
+        // The opened file's own status (or the path's, when it could not be opened, links
+        // followed or not as asked); set unless the file is missing.
         std::optional<struct stat> info;
         std::optional<Identity> identity() const;
     };
 
-    // Opens without following a symbolic link, without blocking on a pipe and without handing
-    // the descriptor to children; reads only a regular file of at most `limit` bytes.
-    static Contents read(const QString& path, qint64 limit = maximumSize);
+    enum class Links {
+        Refused,   // a symbolic link at the path is unreadable
+        Followed,  // the file it leads to is read
+    };
+    // Opens without blocking on a pipe and without handing the descriptor to children; reads
+    // only a regular file of at most `limit` bytes.
+    static Contents read(const QString& path, qint64 limit = maximumSize,
+                         Links links = Links::Refused);
+    // The same for a path in the file system's own encoding.
+    static Contents readEncoded(const QByteArray& path, qint64 limit = maximumSize,
+                                Links links = Links::Refused);
 
     enum class SetAside {
         Moved,    // the file is now at `*aside`
