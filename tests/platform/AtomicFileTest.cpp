@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace pellora {
 namespace {
 
@@ -159,6 +161,45 @@ TEST_F(AtomicFileTest, AFolderThatIsNotWritableKeepsTheOldFile) {
     EXPECT_THAT(error.toStdString(), HasSubstr(path.toStdString()));
     EXPECT_EQ(contentsOf(path), "old");
     EXPECT_THAT(entriesOf(locked), ElementsAre("groups.json"));
+}
+
+TEST_F(AtomicFileTest, OnceTheFileIsInPlaceTheWriteHasLandedWhateverTheFolderFlushSays) {
+    // The data folder reached through a link, as a user may have moved it elsewhere.
+    const QString linked = home.root() + QStringLiteral("/linked");
+    ASSERT_TRUE(QFile::link(folder(), linked));
+    static int flushes;
+    static int answer;
+    int (*const working)(int) = AtomicFile::flushFolder;
+    AtomicFile::flushFolder = [](int fd) {
+        ++flushes;
+        if (answer != 0) {
+            errno = answer;
+            return -1;
+        }
+        return ::fsync(fd);
+    };
+    const struct {
+        const char* what;
+        QString path;
+        int answer;
+    } cases[] = {
+        {"an I/O error", target(), EIO},
+        {"no space", target(), ENOSPC},
+        {"a file system that flushes no folders", target(), EINVAL},
+        {"a linked folder", linked + QStringLiteral("/groups.json"), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writePlainly(target(), "old");
+        flushes = 0;
+        answer = c.answer;
+        QString error;
+        EXPECT_TRUE(AtomicFile::write(c.path, "new", 0600, &error)) << error.toStdString();
+        EXPECT_EQ(flushes, 1);
+        EXPECT_EQ(contentsOf(target()), "new");
+        EXPECT_THAT(entriesOf(folder()), ElementsAre("groups.json"));
+    }
+    AtomicFile::flushFolder = working;
 }
 
 TEST_F(AtomicFileTest, TemporaryFilesOfWritersThatNoLongerRunAreRemoved) {
