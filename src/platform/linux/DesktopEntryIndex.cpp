@@ -123,13 +123,15 @@ ParsedFile parse(const QByteArray& data) {
 }
 
 // Read through one descriptor, so that the stamp belongs to the bytes read; a pipe or a device
-// under an entry's name is never waited on.
-std::optional<QByteArray> readEntry(const std::string& path, Stamp& stamp) {
+// under an entry's name is never waited on. `unavailable` tells a file that could not be read
+// just now (out of descriptors, say) from one that is no entry.
+std::optional<QByteArray> readEntry(const std::string& path, Stamp& stamp, bool& unavailable) {
     DataFile::Contents contents = DataFile::readEncoded(
         QByteArray::fromStdString(path), maximumEntrySize, DataFile::Links::Followed);
     if (contents.info) {
         stamp = stampOf(*contents.info);
     }
+    unavailable = contents.status == DataFile::Status::Unavailable;
     if (contents.status != DataFile::Status::Read) {
         return std::nullopt;
     }
@@ -240,10 +242,12 @@ struct DesktopEntryIndex::FileCache {
             ::clock_gettime(CLOCK_REALTIME, &now);
             CachedFile file;
             file.stamp = stampOf(*info);
-            if (std::optional<QByteArray> data = readEntry(path, file.stamp)) {
+            bool unavailable = false;
+            if (std::optional<QByteArray> data = readEntry(path, file.stamp, unavailable)) {
                 file.parsed = parse(*data);
             }
-            file.settled = file.stamp.modified + 2 < now.tv_sec;
+            // One that could not be read now is read again at the next build.
+            file.settled = !unavailable && file.stamp.modified + 2 < now.tv_sec;
             it = files.insert_or_assign(path, std::move(file)).first;
         }
         it->second.seen = true;
