@@ -42,6 +42,10 @@ protected:
     QString path(const char* name) const {
         return folder() + QLatin1Char('/') + QLatin1String(name);
     }
+    void emptyFolder() const {
+        QDir(folder()).removeRecursively();
+        QDir().mkpath(folder());
+    }
     QStringList asideFiles() const {
         return QDir(folder()).entryList({QStringLiteral("groups.json.unreadable-*")},
                                         QDir::AllEntries | QDir::System);
@@ -164,8 +168,7 @@ const struct {
 TEST_F(DataFileTest, MovingAsideNeverReplacesAFileAlreadyThere) {
     for (const auto& rename : renames) {
         SCOPED_TRACE(rename.what);
-        QDir(folder()).removeRecursively();
-        QDir().mkpath(folder());
+        emptyFolder();
         test::ScopedFileFailures fileSystem({}, 0, rename.error);
         const QString file = path("groups.json");
         // Names another process may have taken, in this second and the next.
@@ -200,8 +203,7 @@ TEST_F(DataFileTest, MovingAsideNeverReplacesAFileAlreadyThere) {
 TEST_F(DataFileTest, AFileReplacedSinceItWasReadStaysWhereItIs) {
     for (const auto& rename : renames) {
         SCOPED_TRACE(rename.what);
-        QDir(folder()).removeRecursively();
-        QDir().mkpath(folder());
+        emptyFolder();
         test::ScopedFileFailures fileSystem({}, 0, rename.error);
         const QString file = path("groups.json");
         writePlainly(file, "damaged");
@@ -235,8 +237,7 @@ TEST_F(DataFileTest, WhatNeitherRenameNorLinkCanMoveStaysInPlace) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QDir(folder()).removeRecursively();
-        QDir().mkpath(folder());
+        emptyFolder();
         const QString file = path("groups.json");
         if (c.folder) {
             ASSERT_TRUE(QDir().mkpath(file + QStringLiteral("/inside")));
