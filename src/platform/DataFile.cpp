@@ -193,8 +193,7 @@ DataFile::SetAside DataFile::moveAside(const QString& path, const std::optional<
                 }
                 return errno == ENOENT ? SetAside::Gone : fail(SetAside::Failed);
             }
-            const std::optional<Identity> linked = identityAt(to);
-            if (expected && (linked != expected || identityAt(from) != expected)) {
+            if (expected && (identityAt(to) != expected || identityAt(from) != expected)) {
                 ::unlink(to.constData());
                 return SetAside::Changed;
             }
