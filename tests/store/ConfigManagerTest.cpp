@@ -630,7 +630,18 @@ TEST_F(ConfigManagerTest, AFailedFileWriteIsTriedAgainUntilANewerOneLands) {
     block();
     manager.setGroups(second);
     dispatch->runGlobalWork();
-    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
+    static QStringList errors;
+    errors.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtCriticalMsg) {
+                errors.append(text);
+            }
+        });
+    const bool quit = QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit");
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(quit);
+    EXPECT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(mirror(), second);
     EXPECT_FALSE(manager.synchronize());
     unblock();
