@@ -1,5 +1,8 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/Log.h"
+#include "platform/linux/ProcessTable.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -39,7 +42,7 @@ QString writerStamp() {
     // Computed again in a forked child, whose pid differs.
     const pid_t pid = ::getpid();
     if (stampedPid != pid) {
-        stamp = QStringLiteral("%1-%2").arg(pid).arg(AtomicFile::processStartTime(pid).value_or(0));
+        stamp = QStringLiteral("%1-%2").arg(pid).arg(ProcessTable::startTime(pid).value_or(0));
         stampedPid = pid;
     }
     return stamp;
@@ -52,60 +55,35 @@ QString temporaryNameBeside(const QString& path) {
            QStringLiteral(".tmp-%1-%2").arg(writerStamp()).arg(random(), 16, 16, QLatin1Char('0'));
 }
 
-// Makes the rename itself durable.
-bool flushFolderOf(const QString& path, QString* error) {
+const Log& fileLog() {
+    static const Log instance(QStringLiteral("com.ostrel.pellora"), QStringLiteral("files"));
+    return instance;
+}
+
+// Makes the rename itself durable. The folder is the one the rename went through, linked or not.
+void flushFolderOf(const QString& path) {
     const QString folder = QFileInfo(path).absolutePath();
-    const int fd = ::open(QFile::encodeName(folder).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        return fail(error, systemError(QStringLiteral("Cannot flush the folder of"), path));
+        fileLog().warning(systemError(QStringLiteral("Cannot flush the folder of"), path));
+        return;
     }
     int result;
     do {
-        result = ::fsync(fd);
+        result = AtomicFile::flushFolder(fd);
     } while (result != 0 && errno == EINTR);
     // File systems that cannot flush a folder keep nothing to flush.
-    const bool flushed = result == 0 || errno == EINVAL || errno == EROFS;
-    const QString message = systemError(QStringLiteral("Cannot flush the folder of"), path);
+    if (result != 0 && errno != EINVAL && errno != EROFS) {
+        fileLog().warning(systemError(QStringLiteral("Cannot flush the folder of"), path) +
+                          QStringLiteral("; the new file may not outlast a power loss"));
+    }
     ::close(fd);
-    return flushed || fail(error, message);
 }
 
 }  // namespace
 
-std::optional<std::uint64_t> AtomicFile::processStartTime(pid_t pid) {
-    if (pid <= 0) {
-        return std::nullopt;
-    }
-    const QByteArray path = QByteArrayLiteral("/proc/") + QByteArray::number(pid) + "/stat";
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    char buffer[1024];
-    ssize_t got;
-    do {
-        got = ::read(fd, buffer, sizeof buffer - 1);
-    } while (got < 0 && errno == EINTR);
-    ::close(fd);
-    if (got <= 0) {
-        return std::nullopt;
-    }
-    // The command name in parentheses may hold anything, parentheses and blanks too: the fields
-    // are counted from its last ")". The state is field 3, the start time field 22.
-    const QByteArray stat(buffer, got);
-    const qsizetype close = stat.lastIndexOf(')');
-    if (close < 0) {
-        return std::nullopt;
-    }
-    const QList<QByteArray> fields = stat.mid(close + 1).simplified().split(' ');
-    if (fields.size() < 20) {
-        return std::nullopt;
-    }
-    bool ok = false;
-    const std::uint64_t ticks = fields.at(19).toULongLong(&ok);
-    return ok ? std::optional(ticks) : std::nullopt;
-}
+int (*AtomicFile::flushFolder)(int fd) = ::fsync;
 
 int AtomicFile::removeAbandonedTemporaryFiles(const QString& folder) {
     static const QRegularExpression pattern(
@@ -137,7 +115,7 @@ int AtomicFile::removeAbandonedTemporaryFiles(const QString& folder) {
             const qint64 pid = match.captured(1).toLongLong(&pidOk);
             const std::uint64_t start = match.captured(2).toULongLong(&startOk);
             if (pidOk && startOk && pid > 0 && pid <= std::numeric_limits<pid_t>::max() &&
-                processStartTime(pid_t(pid)) == start) {
+                ProcessTable::startTime(pid_t(pid)) == start) {
                 continue;  // its writer still runs
             }
         } else if (now - info.st_mtim.tv_sec < kUnnamedWriterSeconds) {
@@ -200,7 +178,8 @@ bool AtomicFile::write(const QString& path, const QByteArray& bytes, mode_t mode
         ::unlink(temporaryName.constData());
         return fail(error, message);
     }
-    return flushFolderOf(path, error);
+    flushFolderOf(path);
+    return true;
 }
 
 }  // namespace pellora::platform

@@ -3,9 +3,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <cstdint>
-#include <optional>
-
 #include <sys/types.h>
 
 namespace pellora::platform {
@@ -20,8 +17,9 @@ class AtomicFile {
 public:
     // Writes `bytes` to `path`, flushes the file, renames it into place and flushes the folder,
     // so the new file is still there after a power loss. On failure the old file (if any) is
-    // untouched, no temporary file is left behind, and `error` (when given) says what went wrong;
-    // only when the folder alone cannot be flushed is the new file already in place.
+    // untouched, no temporary file is left behind, and `error` (when given) says what went wrong.
+    // Once the new file is in place the write has landed: a folder that cannot be flushed only
+    // costs a warning in the log.
     static bool write(const QString& path, const QByteArray& bytes, mode_t mode = 0600,
                       QString* error = nullptr);
 
@@ -30,8 +28,9 @@ public:
     // which name no writer, once they are an hour old. Returns how many were removed.
     static int removeAbandonedTemporaryFiles(const QString& folder);
 
-    // A process's start time in clock ticks since boot; nothing when it does not run.
-    static std::optional<std::uint64_t> processStartTime(pid_t pid);
+    // Flushes the folder after the rename; a test replaces it to act out a folder that cannot be
+    // flushed.
+    static int (*flushFolder)(int fd);
 };
 
 }  // namespace pellora::platform

@@ -2,6 +2,8 @@
 
 #include "platform/Dispatch.h"
 
+#include <utility>
+
 namespace pellora::platform {
 
 BackgroundWriter::BackgroundWriter(Dispatch& dispatch)
@@ -15,11 +17,17 @@ void BackgroundWriter::schedule(Write write) {
     bool queued;
     {
         std::lock_guard lock(state_->pendingMutex);
-        queued = static_cast<bool>(state_->pending);
+        queued = std::exchange(state_->workQueued, true);
         state_->pending = std::move(write);
     }
     if (!queued) {
-        dispatch_.global([state = state_] { runPending(*state); });
+        dispatch_.global([state = state_] {
+            {
+                std::lock_guard lock(state->pendingMutex);
+                state->workQueued = false;
+            }
+            runPending(*state);
+        });
     }
 }
 
@@ -34,8 +42,15 @@ bool BackgroundWriter::runPending(State& state) {
         std::lock_guard lock(state.pendingMutex);
         std::swap(write, state.pending);
     }
-    if (write) {
-        state.lastLanded = write();
+    if (!write) {
+        return state.lastLanded;
+    }
+    state.lastLanded = write();
+    if (!state.lastLanded) {
+        std::lock_guard lock(state.pendingMutex);
+        if (!state.pending) {
+            state.pending = std::move(write);
+        }
     }
     return state.lastLanded;
 }

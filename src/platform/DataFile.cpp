@@ -18,6 +18,35 @@ QString systemError(const QString& what, const QString& path) {
         .arg(what, path, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
+int openFile(const char* path, int flags) {
+    return ::open(path, flags);
+}
+
+int renameWithoutReplacing(const char* from, const char* to) {
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+// Errors that come from the moment, the system or the permissions, not from what the file holds.
+bool saysNothingOfTheContents(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+        case EMFILE:
+        case ENFILE:
+        case ENOMEM:
+        case ENOBUFS:
+        case EIO:
+        case EINTR:
+        case EAGAIN:
+        case EBUSY:
+        case ETIMEDOUT:
+        case ESTALE:
+            return true;
+        default:
+            return false;
+    }
+}
+
 std::optional<DataFile::Identity> identityAt(const QByteArray& path) {
     struct stat info;
     if (::lstat(path.constData(), &info) != 0) {
@@ -26,7 +55,16 @@ std::optional<DataFile::Identity> identityAt(const QByteArray& path) {
     return DataFile::Identity{info.st_dev, info.st_ino};
 }
 
+void makePrivate(const QByteArray& path) {
+    struct stat info;
+    if (::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode)) {
+        ::chmod(path.constData(), 0600);
+    }
+}
+
 }  // namespace
+
+DataFile::SystemCalls DataFile::systemCalls{openFile, renameWithoutReplacing};
 
 std::optional<DataFile::Identity> DataFile::Contents::identity() const {
     if (!info) {
@@ -35,23 +73,35 @@ std::optional<DataFile::Identity> DataFile::Contents::identity() const {
     return Identity{info->st_dev, info->st_ino};
 }
 
-DataFile::Contents DataFile::read(const QString& path, qint64 limit) {
+DataFile::Contents DataFile::read(const QString& path, qint64 limit, Links links) {
+    return readEncoded(QFile::encodeName(path), limit, links);
+}
+
+DataFile::Contents DataFile::readEncoded(const QByteArray& name, qint64 limit, Links links) {
     Contents contents;
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const QString path = QFile::decodeName(name);
+    const int flags =
+        O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (links == Links::Refused ? O_NOFOLLOW : 0);
+    int fd;
+    do {
+        fd = systemCalls.open(name.constData(), flags);
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         if (errno == ENOENT) {
             return contents;
         }
-        contents.status = Status::Unreadable;
+        contents.status =
+            saysNothingOfTheContents(errno) ? Status::Unavailable : Status::Unreadable;
         contents.error = systemError(QStringLiteral("Cannot read"), path);
         struct stat info;
-        if (::lstat(name.constData(), &info) == 0) {
+        if ((links == Links::Refused ? ::lstat(name.constData(), &info)
+                                     : ::stat(name.constData(), &info)) == 0) {
             contents.info = info;
         }
         return contents;
     }
-    contents.status = Status::Unreadable;
+    // The file is open: whatever fails from here on is no fault of its contents.
+    contents.status = Status::Unavailable;
     struct stat info;
     if (::fstat(fd, &info) != 0) {
         contents.error = systemError(QStringLiteral("Cannot read"), path);
@@ -60,6 +110,7 @@ DataFile::Contents DataFile::read(const QString& path, qint64 limit) {
     }
     contents.info = info;
     if (!S_ISREG(info.st_mode) || info.st_size > limit) {
+        contents.status = Status::Unreadable;
         ::close(fd);
         contents.error = QStringLiteral("Cannot read %1: not a regular file of at most %2 bytes")
                              .arg(path)
@@ -93,6 +144,7 @@ DataFile::Contents DataFile::read(const QString& path, qint64 limit) {
     }
     ::close(fd);
     if (filled > limit) {
+        contents.status = Status::Unreadable;
         contents.error =
             QStringLiteral("Cannot read %1: larger than %2 bytes").arg(path).arg(limit);
         return contents;
@@ -127,12 +179,37 @@ DataFile::SetAside DataFile::moveAside(const QString& path, const std::optional<
                 return SetAside::Changed;
             }
         }
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) !=
-            0) {
+        if (systemCalls.renameWithoutReplacing(from.constData(), to.constData()) != 0) {
             if (errno == EEXIST) {
                 continue;
             }
-            return errno == ENOENT ? SetAside::Gone : fail(SetAside::Failed);
+            if (errno != EINVAL && errno != ENOSYS) {
+                return errno == ENOENT ? SetAside::Gone : fail(SetAside::Failed);
+            }
+            // The file system cannot rename without replacing; a new link never replaces.
+            if (::linkat(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), 0) != 0) {
+                if (errno == EEXIST) {
+                    continue;
+                }
+                return errno == ENOENT ? SetAside::Gone : fail(SetAside::Failed);
+            }
+            if (expected && (identityAt(to) != expected || identityAt(from) != expected)) {
+                ::unlink(to.constData());
+                return SetAside::Changed;
+            }
+            // Without a rename the look and the unlink are two steps; the look comes just
+            // before, so only a file put there within those few instructions could be lost.
+            if (::unlink(from.constData()) != 0) {
+                // Another process took the same file away meanwhile: one kept copy is enough.
+                const SetAside result = errno == ENOENT ? SetAside::Gone : fail(SetAside::Failed);
+                ::unlink(to.constData());
+                return result;
+            }
+            if (aside) {
+                *aside = target;
+            }
+            makePrivate(to);
+            return SetAside::Moved;
         }
         if (aside) {
             *aside = target;
@@ -140,13 +217,10 @@ DataFile::SetAside DataFile::moveAside(const QString& path, const std::optional<
         // Another process may have put its file there between the look and the rename: that
         // one goes back, or stays kept here when the path was taken again meanwhile.
         if (expected && identityAt(to) != expected) {
-            ::renameat2(AT_FDCWD, to.constData(), AT_FDCWD, from.constData(), RENAME_NOREPLACE);
+            systemCalls.renameWithoutReplacing(to.constData(), from.constData());
             return SetAside::Changed;
         }
-        struct stat info;
-        if (::lstat(to.constData(), &info) == 0 && S_ISREG(info.st_mode)) {
-            ::chmod(to.constData(), 0600);
-        }
+        makePrivate(to);
         return SetAside::Moved;
     }
     errno = EEXIST;

@@ -84,7 +84,11 @@ ConfigManager::ConfigManager(const platform::FileLocations& locations,
       shortcutsRefresher_(shortcutsRefresher),
       groupsWriter_(std::make_unique<platform::BackgroundWriter>(dispatch)) {
     if (QCoreApplication* app = QCoreApplication::instance()) {
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] { synchronize(); });
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            if (!synchronize()) {
+                log().error(QStringLiteral("The groups could not all be written before quitting"));
+            }
+        });
     }
     const QString folder = locations.applicationSupportDirectory() + QStringLiteral("/Pellora");
     QDir().mkpath(folder);
@@ -139,6 +143,7 @@ void ConfigManager::load() {
         loaded = defaultGroups();
     }
     assignGroups(std::move(*loaded));
+    keepGroupsFile_ = false;
 
     assignShortcuts(loadShortcuts());
     pruneShortcuts();
@@ -147,7 +152,7 @@ void ConfigManager::load() {
     endChange();
 }
 
-std::optional<QList<AppGroup>> ConfigManager::readGroupsFile() const {
+std::optional<QList<AppGroup>> ConfigManager::readGroupsFile() {
     // Another process starting at the same time may move the same unreadable file aside and
     // write its own good one meanwhile: that one is read, never set aside.
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -159,6 +164,13 @@ std::optional<QList<AppGroup>> ConfigManager::readGroupsFile() const {
             if (std::optional<QList<AppGroup>> groups = AppGroup::decodeList(contents.bytes)) {
                 return groups;
             }
+        }
+        if (contents.status == platform::DataFile::Status::Unavailable) {
+            log().warning(QStringLiteral("The groups file cannot be read now (%1); it is left "
+                                         "as it is until the groups change")
+                              .arg(contents.error));
+            keepGroupsFile_ = true;
+            return std::nullopt;
         }
         QString aside;
         QString error;
@@ -173,8 +185,10 @@ std::optional<QList<AppGroup>> ConfigManager::readGroupsFile() const {
                 continue;
             case platform::DataFile::SetAside::Failed:
                 log().warning(QStringLiteral("The groups file %1 cannot be read and cannot be "
-                                             "moved aside: %2")
+                                             "moved aside (%2); it is left as it is until the "
+                                             "groups change")
                                   .arg(groupsFile_, error));
+                keepGroupsFile_ = true;
                 return std::nullopt;
         }
     }
@@ -220,14 +234,18 @@ void ConfigManager::runGroupsChangedChain() {
 
 void ConfigManager::saveGroups() {
     // The list is shared with the write, not copied; the defaults take values from any thread.
-    groupsWriter_->schedule([groups = groups_, file = groupsFile_, &defaults = defaults_] {
+    groupsWriter_->schedule([groups = groups_, file = groupsFile_, &defaults = defaults_,
+                             writeFile = !keepGroupsFile_] {
         const QByteArray bytes = AppGroup::encodeList(groups);
         QString error;
-        const bool written = platform::AtomicFile::write(file, bytes, 0600, &error);
-        if (!written) {
-            log().warning(QStringLiteral("The groups file was not written: %1").arg(error));
+        bool written = true;
+        if (writeFile) {
+            written = platform::AtomicFile::write(file, bytes, 0600, &error);
+            if (!written) {
+                log().warning(QStringLiteral("The groups file was not written: %1").arg(error));
+            }
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
         }
-        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
         // The mirror takes the list even when the file could not be written.
         defaults.set(groupsMirrorKey, platform::PropertyList(bytes));
         return written;

@@ -95,8 +95,9 @@ private:
     void load();
     // The groups in the file; nothing when it is missing or cannot be read. One
     // that exists but cannot be read is moved aside, so the rewrite that
-    // follows start-up does not destroy it.
-    std::optional<QList<AppGroup>> readGroupsFile() const;
+    // follows start-up does not destroy it; one that cannot be read just now, or
+    // cannot be moved aside, is kept from that rewrite instead.
+    std::optional<QList<AppGroup>> readGroupsFile();
 
     void assignGroups(QList<AppGroup> groups);
     void assignShortcuts(Shortcuts shortcuts);
@@ -117,6 +118,9 @@ private:
     AppShortcutsRefresher& shortcutsRefresher_;
     QString groupsFile_;
     std::unique_ptr<platform::BackgroundWriter> groupsWriter_;
+    // Set while the file may hold groups this run could not read: only a change of the user's
+    // replaces it.
+    bool keepGroupsFile_ = false;
 
     QList<AppGroup> groups_;
     Shortcuts shortcuts_;

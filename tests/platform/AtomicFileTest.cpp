@@ -1,4 +1,5 @@
 #include "platform/AtomicFile.h"
+#include "platform/linux/ProcessTable.h"
 
 #include "support/TestContext.h"
 
@@ -12,6 +13,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace pellora {
 namespace {
@@ -160,16 +163,55 @@ TEST_F(AtomicFileTest, AFolderThatIsNotWritableKeepsTheOldFile) {
     EXPECT_THAT(entriesOf(locked), ElementsAre("groups.json"));
 }
 
+TEST_F(AtomicFileTest, OnceTheFileIsInPlaceTheWriteHasLandedWhateverTheFolderFlushSays) {
+    // The data folder reached through a link, as a user may have moved it elsewhere.
+    const QString linked = home.root() + QStringLiteral("/linked");
+    ASSERT_TRUE(QFile::link(folder(), linked));
+    static int flushes;
+    static int answer;
+    int (*const working)(int) = AtomicFile::flushFolder;
+    AtomicFile::flushFolder = [](int fd) {
+        ++flushes;
+        if (answer != 0) {
+            errno = answer;
+            return -1;
+        }
+        return ::fsync(fd);
+    };
+    const struct {
+        const char* what;
+        QString path;
+        int answer;
+    } cases[] = {
+        {"an I/O error", target(), EIO},
+        {"no space", target(), ENOSPC},
+        {"a file system that flushes no folders", target(), EINVAL},
+        {"a linked folder", linked + QStringLiteral("/groups.json"), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writePlainly(target(), "old");
+        flushes = 0;
+        answer = c.answer;
+        QString error;
+        EXPECT_TRUE(AtomicFile::write(c.path, "new", 0600, &error)) << error.toStdString();
+        EXPECT_EQ(flushes, 1);
+        EXPECT_EQ(contentsOf(target()), "new");
+        EXPECT_THAT(entriesOf(folder()), ElementsAre("groups.json"));
+    }
+    AtomicFile::flushFolder = working;
+}
+
 TEST_F(AtomicFileTest, TemporaryFilesOfWritersThatNoLongerRunAreRemoved) {
     const pid_t self = ::getpid();
-    const std::optional<std::uint64_t> started = AtomicFile::processStartTime(self);
+    const std::optional<std::uint64_t> started = platform::ProcessTable::startTime(self);
     ASSERT_TRUE(started);
     QProcess finished;
     finished.start(QStringLiteral("/bin/true"), {});
     ASSERT_TRUE(finished.waitForStarted());
     const qint64 gone = finished.processId();
     ASSERT_TRUE(finished.waitForFinished());
-    EXPECT_FALSE(AtomicFile::processStartTime(pid_t(gone)));
+    EXPECT_FALSE(platform::ProcessTable::startTime(pid_t(gone)));
 
     auto temporary = [](qint64 pid, std::uint64_t start) {
         return QStringLiteral(".groups.json.tmp-%1-%2-0123456789abcdef").arg(pid).arg(start);

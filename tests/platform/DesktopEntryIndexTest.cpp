@@ -3,6 +3,7 @@
 #include "support/InstalledApplications.h"
 #include "support/QtPrinting.h"
 #include "support/ScopedEnvironment.h"
+#include "support/ScopedFileFailures.h"
 #include "support/TemporaryHome.h"
 #include "support/Waiting.h"
 
@@ -16,12 +17,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <map>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace pellora {
@@ -253,6 +256,23 @@ TEST_F(DesktopEntryIndexTest, NeitherWaitsNorLoopsOnHostileFiles) {
         EXPECT_FALSE(index.find(QString::fromUtf8(gone))) << gone;
     }
     EXPECT_EQ(index.size(), 2u);
+}
+
+TEST_F(DesktopEntryIndexTest, AnEntryThatCouldNotBeReadNowIsReadAgainAtTheNextBuild) {
+    const QString path = entry(user(), QStringLiteral("later.desktop"));
+    // Written long ago: a stamp that no longer changes would otherwise keep what was read.
+    const struct timeval past[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimes(QFile::encodeName(path).constData(), past), 0);
+    entry(user(), QStringLiteral("fine.desktop"));
+
+    std::optional<test::ScopedFileFailures> failing;
+    failing.emplace("/later.desktop", EMFILE, 0);
+    DesktopEntryIndex index;
+    EXPECT_TRUE(index.find(QStringLiteral("fine")));
+    EXPECT_FALSE(index.find(QStringLiteral("later")));
+    failing.reset();
+    index.rebuild();
+    EXPECT_TRUE(index.find(QStringLiteral("later")));
 }
 
 TEST_F(DesktopEntryIndexTest, LookupsFromSeveralThreadsAtStartSeeTheWholeFirstBuild) {

@@ -6,6 +6,7 @@
 #include "platform/linux/PropertyListDefaultsStorage.h"
 #include "platform/linux/QtDispatch.h"
 #include "support/QtPrinting.h"
+#include "support/ScopedFileFailures.h"
 #include "support/TestContext.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -551,6 +553,59 @@ INSTANTIATE_TEST_SUITE_P(
                       Unreadable{"arrayRoot", *PropertyList(PropertyList::Array{1, 2}).toXml()},
                       Unreadable{"textRoot", *PropertyList("light").toXml()}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UserDefaultsStorageTest, aFileThatCannotBeReadNowIsNeitherSetAsideNorWrittenOver) {
+    const QString path = fileOf("com.pellora.shared");
+    const QByteArray stored = *PropertyList(Dictionary{{"panelTheme", "light"}}).toXml();
+    for (const int error : {EIO, EMFILE, EACCES}) {
+        SCOPED_TRACE(std::strerror(error));
+        QDir(preferences()).removeRecursively();
+        QDir().mkpath(preferences());
+        writeFile(path, stored);
+        std::optional<test::ScopedFileFailures> failing;
+        failing.emplace("/com.pellora.shared.plist", error, 0);
+        // A storage of its own, which has not read the file yet.
+        FakeDispatch dispatch;
+        UserDefaultsCenter center(std::make_unique<PropertyListDefaultsStorage>(preferences()),
+                                  dispatch, QStringLiteral("pellora.unbundled"));
+        const auto suite = center.suite(QStringLiteral("com.pellora.shared"));
+        ASSERT_TRUE(suite);
+        EXPECT_FALSE(suite->object("panelTheme"));
+        suite->set("popupColumns", 3);
+        EXPECT_FALSE(suite->synchronize());
+        EXPECT_EQ(contentsOf(path), stored);
+        EXPECT_TRUE(asideFiles("com.pellora.shared").isEmpty());
+        EXPECT_EQ(suite->integer("popupColumns"), 3);
+
+        // Tried again once the file can be read: what it held stays.
+        failing.reset();
+        EXPECT_EQ(suite->string("panelTheme"), QStringLiteral("light"));
+        ASSERT_TRUE(suite->synchronize());
+        EXPECT_TRUE(*storedFile("com.pellora.shared") ==
+                    PropertyList(Dictionary{{"panelTheme", "light"}, {"popupColumns", 3}}));
+        EXPECT_TRUE(asideFiles("com.pellora.shared").isEmpty());
+    }
+}
+
+TEST_F(UserDefaultsStorageTest, anUnreadableFileIsSetAsideWhereNoRenameCanRefuseToReplace) {
+    QDir().mkpath(preferences());
+    const QString path = fileOf("com.pellora.shared");
+    writeFile(path, "this is not a property list");
+    test::ScopedFileFailures fileSystem({}, 0, EINVAL);
+
+    const auto suite = UserDefaults::suite("com.pellora.shared");
+    ASSERT_TRUE(suite);
+    for (int columns = 1; columns <= 2; ++columns) {
+        suite->set("popupColumns", columns);
+        ASSERT_TRUE(suite->synchronize());
+        EXPECT_TRUE(*storedFile("com.pellora.shared") ==
+                    PropertyList(Dictionary{{"popupColumns", columns}}));
+    }
+    const QStringList aside = asideFiles("com.pellora.shared");
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(contentsOf(preferences() + QLatin1Char('/') + aside.first()),
+              "this is not a property list");
+}
 
 TEST_F(UserDefaultsStorageTest, twoUnreadableFilesInOneSecondAreBothKept) {
     const QString path = fileOf("d");

@@ -11,8 +11,10 @@
 #include "store/GroupIconCache.h"
 #include "store/UuidText.h"
 #include "support/QtPrinting.h"
+#include "support/ScopedFileFailures.h"
 #include "support/TestContext.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +28,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <random>
 
 namespace pellora {
@@ -321,6 +324,68 @@ TEST_F(ConfigManagerTest, AGroupsFileThatIsNoRegularFileIsMovedAsideAtOnce) {
     }
 }
 
+TEST_F(ConfigManagerTest, AGroupsFileThatCannotBeReadNowOrSetAsideIsLeftUntilTheGroupsChange) {
+    const QByteArray good = AppGroup::encodeList({group("On disk", {"a.b"})});
+    const QByteArray damaged = R"([{"name": "cut off)";
+    const struct {
+        const char* what;
+        QByteArray file;
+        int openError;
+        int renameError;
+    } cases[] = {
+        {"out of descriptors", good, EMFILE, 0},
+        {"an I/O error", good, EIO, 0},
+        {"no permission to read", good, EACCES, 0},
+        {"damaged, a rename refused", damaged, 0, EPERM},
+        {"damaged, another device", damaged, 0, EXDEV},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder()).removeRecursively();
+        writeGroupsFile(c.file);
+        const AppGroup mirrored = group("Mirrored");
+        defaults().set(QStringLiteral("pellora_groups"),
+                       PropertyList(AppGroup::encodeList({mirrored})));
+        const QList<AppGroup> changed{group("Changed")};
+        {
+            std::optional<test::ScopedFileFailures> failing;
+            failing.emplace("groups.json", c.openError, c.renameError);
+            ConfigManager manager(*locations, defaults(), iconCache(), *refresher, *reader,
+                                  *dispatch);
+            EXPECT_EQ(manager.groups(), QList<AppGroup>{mirrored});
+            ASSERT_TRUE(manager.synchronize());
+            EXPECT_EQ(readGroupsFile(), c.file);
+            EXPECT_TRUE(asideFiles().isEmpty());
+            EXPECT_EQ(mirror(), QList<AppGroup>{mirrored});
+            failing.reset();
+
+            // What the user does next is what the file is for.
+            manager.setGroups(changed);
+            ASSERT_TRUE(manager.synchronize());
+        }
+        EXPECT_EQ(AppGroup::decodeList(readGroupsFile().value_or("")), changed);
+        EXPECT_EQ(mirror(), changed);
+    }
+}
+
+TEST_F(ConfigManagerTest, ADamagedGroupsFileIsSetAsideWhereNoRenameCanRefuseToReplace) {
+    const QByteArray damaged = R"([{"name": "cut off)";
+    writeGroupsFile(damaged);
+    const AppGroup mirrored = group("Mirrored");
+    defaults().set(QStringLiteral("pellora_groups"),
+                   PropertyList(AppGroup::encodeList({mirrored})));
+    test::ScopedFileFailures fileSystem({}, 0, EINVAL);
+
+    EXPECT_EQ(store().groups(), QList<AppGroup>{mirrored});
+    ASSERT_TRUE(store().synchronize());
+    EXPECT_EQ(AppGroup::decodeList(readGroupsFile().value_or("")), QList<AppGroup>{mirrored});
+    const QStringList aside = asideFiles();
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(folder() + QLatin1Char('/') + aside.first());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+}
+
 TEST_F(ConfigManagerTest, StoresStartingTogetherOverAnUnreadableFileNeverSetAGoodOneAside) {
     const QByteArray damaged = R"([{"name": "cut off)";
     for (int round = 0; round < 20; ++round) {
@@ -527,6 +592,61 @@ TEST_F(ConfigManagerTest, AFailedFileWriteLeavesTheFileAndStillMirrors) {
     EXPECT_TRUE(QFileInfo(groupsFile()).isDir());
     EXPECT_EQ(mirror(), groups);
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST_F(ConfigManagerTest, AFailedFileWriteIsTriedAgainUntilANewerOneLands) {
+    ConfigManager& manager = store();
+    ASSERT_TRUE(manager.synchronize());
+    const QString obstacle = groupsFile() + QStringLiteral("/occupied");
+    auto block = [&] {
+        QFile::remove(groupsFile());
+        QDir().mkpath(obstacle);
+    };
+    auto unblock = [&] { QDir(groupsFile()).removeRecursively(); };
+    const QList<AppGroup> first{group("First")};
+    const QList<AppGroup> second{group("Second")};
+
+    // The write in the background fails; the one at quitting lands.
+    block();
+    manager.setGroups(first);
+    dispatch->runGlobalWork();
+    EXPECT_TRUE(QFileInfo(groupsFile()).isDir());
+    unblock();
+    ASSERT_TRUE(manager.synchronize());
+    EXPECT_EQ(AppGroup::decodeList(readGroupsFile().value_or("")), first);
+
+    // A newer list replaces the one that failed, never the other way round.
+    block();
+    manager.setGroups(second);
+    dispatch->runGlobalWork();
+    unblock();
+    manager.setGroups(first);
+    dispatch->runGlobalWork();
+    EXPECT_EQ(AppGroup::decodeList(readGroupsFile().value_or("")), first);
+    ASSERT_TRUE(manager.synchronize());
+    EXPECT_EQ(AppGroup::decodeList(readGroupsFile().value_or("")), first);
+
+    // Still failing at quitting: said in the log, the mirror has the list.
+    block();
+    manager.setGroups(second);
+    dispatch->runGlobalWork();
+    static QStringList errors;
+    errors.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtCriticalMsg) {
+                errors.append(text);
+            }
+        });
+    const bool quit = QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit");
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(quit);
+    EXPECT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(mirror(), second);
+    EXPECT_FALSE(manager.synchronize());
+    unblock();
+    ASSERT_TRUE(manager.synchronize());
+    EXPECT_EQ(AppGroup::decodeList(readGroupsFile().value_or("")), second);
 }
 
 TEST_F(ConfigManagerTest, AddGroupBindsTheLowestFreeDigit) {

@@ -1,5 +1,7 @@
 #include "platform/linux/DesktopEntryIndex.h"
 
+#include "platform/DataFile.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -25,7 +27,7 @@ namespace {
 
 const std::string desktopSuffix = ".desktop";
 // No one writes a desktop entry this large; reading such a file whole could exhaust memory.
-constexpr off_t maximumEntrySize = 4 * 1024 * 1024;
+constexpr qint64 maximumEntrySize = 4 * 1024 * 1024;
 
 // What tells that a file may have changed since it was parsed. The change time is there too,
 // because a change of permissions alone can make a file readable.
@@ -120,32 +122,20 @@ ParsedFile parse(const QByteArray& data) {
     return parsed;
 }
 
-// Reads a regular file through one descriptor, so that the stamp belongs to the bytes read; a
-// pipe or a device under an entry's name is never waited on.
-std::optional<QByteArray> readEntry(const std::string& path, Stamp& stamp) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
+// Read through one descriptor, so that the stamp belongs to the bytes read; a pipe or a device
+// under an entry's name is never waited on. `unavailable` tells a file that could not be read
+// just now (out of descriptors, say) from one that is no entry.
+std::optional<QByteArray> readEntry(const std::string& path, Stamp& stamp, bool& unavailable) {
+    DataFile::Contents contents = DataFile::readEncoded(
+        QByteArray::fromStdString(path), maximumEntrySize, DataFile::Links::Followed);
+    if (contents.info) {
+        stamp = stampOf(*contents.info);
+    }
+    unavailable = contents.status == DataFile::Status::Unavailable;
+    if (contents.status != DataFile::Status::Read) {
         return std::nullopt;
     }
-    struct stat info {};
-    std::optional<QByteArray> data;
-    if (::fstat(fd, &info) == 0) {
-        stamp = stampOf(info);
-        if (S_ISREG(info.st_mode) && info.st_size <= maximumEntrySize) {
-            data.emplace();
-            char buffer[16384];
-            ssize_t count = 0;
-            while ((count = ::read(fd, buffer, sizeof buffer)) > 0 &&
-                   data->size() <= maximumEntrySize) {
-                data->append(buffer, count);
-            }
-            if (count < 0 || data->size() > maximumEntrySize) {
-                data.reset();
-            }
-        }
-    }
-    ::close(fd);
-    return data;
+    return std::move(contents.bytes);
 }
 
 // A desktop-file ID with the path of its file, in the order the walk met them.
@@ -252,10 +242,12 @@ struct DesktopEntryIndex::FileCache {
             ::clock_gettime(CLOCK_REALTIME, &now);
             CachedFile file;
             file.stamp = stampOf(*info);
-            if (std::optional<QByteArray> data = readEntry(path, file.stamp)) {
+            bool unavailable = false;
+            if (std::optional<QByteArray> data = readEntry(path, file.stamp, unavailable)) {
                 file.parsed = parse(*data);
             }
-            file.settled = file.stamp.modified + 2 < now.tv_sec;
+            // One that could not be read now is read again at the next build.
+            file.settled = !unavailable && file.stamp.modified + 2 < now.tv_sec;
             it = files.insert_or_assign(path, std::move(file)).first;
         }
         it->second.seen = true;

@@ -149,14 +149,23 @@ std::uint64_t PropertyListDefaultsStorage::generation(const QString& domain) con
 }
 
 PropertyListDefaultsStorage::Snapshot PropertyListDefaultsStorage::readFile(
-    const QString& domain, const QString& path, std::uint64_t generation) {
-    Snapshot snapshot{generation, std::nullopt, emptyValues(), true};
+    const QString& domain, const QString& path, std::uint64_t generation, bool warnIfUnavailable) {
+    Snapshot snapshot{generation, std::nullopt, emptyValues(), true, true};
     const DataFile::Contents contents = DataFile::read(path);
     // The stamp of the very file that is read, which a writer may have replaced meanwhile.
     if (contents.info) {
         snapshot.stamp = stampOf(*contents.info);
     }
     if (contents.status == DataFile::Status::Missing) {
+        return snapshot;
+    }
+    if (contents.status == DataFile::Status::Unavailable) {
+        snapshot.available = false;
+        if (warnIfUnavailable) {
+            storageLog().warning(QStringLiteral("The defaults of %1 cannot be read now (%2); they "
+                                                "read as empty and are not written meanwhile")
+                                     .arg(domain, contents.error));
+        }
         return snapshot;
     }
     QString error = contents.error;
@@ -190,15 +199,18 @@ PropertyListDefaultsStorage::Snapshot PropertyListDefaultsStorage::current(const
     if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
         stamp = stampOf(info);
     }
+    bool wasAvailable = true;
     {
         std::shared_lock lock(mutex_);
-        if (const auto found = cache_.find(domain); found != cache_.end() &&
-                                                    found->second.stamp == stamp &&
-                                                    found->second.generation == count) {
-            return found->second;
+        if (const auto found = cache_.find(domain); found != cache_.end()) {
+            if (found->second.available && found->second.stamp == stamp &&
+                found->second.generation == count) {
+                return found->second;
+            }
+            wasAvailable = found->second.available;
         }
     }
-    Snapshot snapshot = readFile(domain, path, count);
+    Snapshot snapshot = readFile(domain, path, count, wasAvailable);
     std::unique_lock lock(mutex_);
     cache_[domain] = snapshot;
     return snapshot;
@@ -237,6 +249,12 @@ bool PropertyListDefaultsStorage::store(const QString& domain, const Changes& ch
     }
     // Under the lock no other writer can replace the file, so this is the version to change.
     const Snapshot before = current(domain);
+    if (!before.available) {
+        storageLog().warning(
+            QStringLiteral("Cannot store the defaults of %1: its file cannot be read now")
+                .arg(domain));
+        return false;
+    }
     if (before.stamp && !before.readable) {
         QString aside;
         QString error;
@@ -278,7 +296,7 @@ bool PropertyListDefaultsStorage::store(const QString& domain, const Changes& ch
     }
     const std::uint64_t count = readGeneration(lock.descriptor()) + 1;
     writeGeneration(lock.descriptor(), count);
-    Snapshot after{count, std::nullopt, written, true};
+    Snapshot after{count, std::nullopt, written, true, true};
     struct stat info;
     if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
         after.stamp = stampOf(info);

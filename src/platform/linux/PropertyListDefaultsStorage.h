@@ -24,7 +24,9 @@ namespace pellora::platform {
 // replacing the file does (a stamp alone can repeat when an inode is reused within one clock tick).
 // A file that cannot be read, is no regular file of at most 64 MiB, or holds a value that could
 // not be written back (text XML cannot carry, in a binary file), reads as empty and is moved
-// aside, to `<domain>.plist.unreadable-<UTC time>`, before a write replaces it. The first use of
+// aside, to `<domain>.plist.unreadable-<UTC time>`, before a write replaces it. One that cannot be
+// read just now (no permission, out of descriptors, an I/O error) also reads as empty, but no write
+// replaces it: the write fails, to be tried again. The first use of
 // the folder removes temporary files that writers killed meanwhile left behind. Safe to use from
 // any thread.
 class PropertyListDefaultsStorage : public DefaultsStorage {
@@ -55,12 +57,16 @@ private:
         std::optional<Stamp> stamp;    // nothing when there is no file
         std::shared_ptr<const PropertyList::Dictionary> values;
         bool readable = true;  // false when a file is there but could not be read as a dictionary
+        // False when the file could not be read just now: it is read again at the next use and
+        // never written over meanwhile.
+        bool available = true;
     };
 
     static Stamp stampOf(const struct stat& info);
     // The current file's values, from the cache when the file has not changed since.
     Snapshot current(const QString& domain);
-    Snapshot readFile(const QString& domain, const QString& path, std::uint64_t generation);
+    Snapshot readFile(const QString& domain, const QString& path, std::uint64_t generation,
+                      bool warnIfUnavailable);
     std::uint64_t generation(const QString& domain) const;
     bool makeFolder();
     // At the first use of the folder.
