@@ -157,6 +157,13 @@ std::optional<Table> mergeIntoFile(const QString& lockPath, const QString& path,
             merged = changes;
             break;
         }
+        // Says nothing of what the file holds: it is neither set aside nor written over, and
+        // the changes wait for the next save.
+        if (contents.status == platform::DataFile::Status::Unavailable) {
+            usageLog().warning(
+                QStringLiteral("%1 cannot be read just now; the save waits").arg(path));
+            return std::nullopt;
+        }
         if (contents.status == platform::DataFile::Status::Read) {
             Table table;
             if (decode(contents.bytes, table)) {

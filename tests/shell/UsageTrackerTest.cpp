@@ -6,6 +6,7 @@
 #include "platform/FileLocations.h"
 #include "support/InstalledApplications.h"
 #include "support/QtPrinting.h"
+#include "support/ScopedFileFailures.h"
 #include "support/TestContext.h"
 
 #include <QCoreApplication>
@@ -405,6 +406,22 @@ TEST_F(UsageTrackerTest, ChangesASaveCouldNotWriteAreKeptForTheNextOne) {
     EXPECT_EQ(countsIn(statsFile()), (Counts{{"org.example.a", 6}, {"org.example.b", 1}}));
     EXPECT_EQ(cooccurrenceIn(cooccurrenceFile()).value("org.example.a"),
               (Counts{{"org.example.b", 1}}));
+}
+
+TEST_F(UsageTrackerTest, AFileThatCannotBeReadJustNowIsNeitherSetAsideNorWrittenOver) {
+    writeFile(statsFile(), R"({"org.example.a":5})");
+    UsageTracker& tracker = UsageTracker::shared();
+    {
+        test::ScopedFileFailures failing("usage-stats.json", EIO, 0);
+        tracker.recordUse(QStringLiteral("org.example.a"));
+        EXPECT_FALSE(tracker.synchronize());
+    }
+    EXPECT_EQ(countsIn(statsFile()), (Counts{{"org.example.a", 5}}));
+    EXPECT_TRUE(asideFiles(QStringLiteral("usage-stats.json")).isEmpty());
+
+    EXPECT_TRUE(tracker.synchronize());
+    EXPECT_EQ(countsIn(statsFile()), (Counts{{"org.example.a", 6}}));
+    EXPECT_TRUE(asideFiles(QStringLiteral("usage-stats.json")).isEmpty());
 }
 
 TEST_F(UsageTrackerTest, BothFilesAndTheLockArePrivateToTheUser) {
