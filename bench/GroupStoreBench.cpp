@@ -7,6 +7,7 @@
 //   encoding, the groups file and the defaults written off the main thread:
 //     main thread 0.15 ms; until the file and the mirror are on disk 25 ms
 
+#include "BenchHome.h"
 #include "platform/ApplicationReader.h"
 #include "platform/AtomicFile.h"
 #include "platform/Dispatch.h"
@@ -213,15 +214,7 @@ BENCHMARK(mirrorWriteUntilOnDisk)->Unit(benchmark::kMillisecond);
 }  // namespace pellora
 
 int main(int argc, char** argv) {
-    QTemporaryDir home;
-    for (const char* folder : {"home", "data", "config", "cache", "runtime"}) {
-        QDir().mkpath(home.path() + QLatin1Char('/') + QLatin1String(folder));
-    }
-    qputenv("HOME", QFile::encodeName(home.path() + QStringLiteral("/home")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path() + QStringLiteral("/cache")));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path() + QStringLiteral("/runtime")));
+    pellora::bench::BenchHome home;
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -2,6 +2,7 @@
 // with 50 partners in the co-occurrence table), and the Most Used page's question over 1,000
 // counted desktop entries. Everything lives in a temporary home; the XDG folders are set before
 // GIO first looks at them.
+#include "BenchHome.h"
 #include "platform/RunningApplication.h"
 #include "platform/linux/GioApplicationReader.h"
 #include "platform/linux/LinuxWorkspace.h"
@@ -30,7 +31,7 @@ using pellora::UsageTracker;
 constexpr int kApplications = 1000;
 constexpr int kPartners = 50;
 
-QTemporaryDir* home = nullptr;
+pellora::bench::BenchHome* home = nullptr;
 
 QString identifier(int i) {
     return QStringLiteral("org.example.App%1").arg(i);
@@ -175,17 +176,8 @@ BENCHMARK(BM_TopApps)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir dir;
+    pellora::bench::BenchHome dir;
     home = &dir;
-    for (const char* folder : {"home", "data", "config", "system", "cache"}) {
-        QDir().mkpath(dir.path() + QLatin1Char('/') + QLatin1String(folder));
-    }
-    qputenv("HOME", QFile::encodeName(dir.path() + QStringLiteral("/home")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path() + QStringLiteral("/data")));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + QStringLiteral("/config")));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.path() + QStringLiteral("/cache")));
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(dir.path() + QStringLiteral("/system")));
-    qunsetenv("DISPLAY");
     installDesktopEntries();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

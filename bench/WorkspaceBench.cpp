@@ -1,6 +1,7 @@
 // The workspace's two costly steps: building the index of installed applications, and one
 // refresh of the running-application list. Everything lives in a temporary home; the XDG
 // folders are set before GIO first looks at them.
+#include "BenchHome.h"
 #include "platform/linux/DesktopEntryIndex.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/QtDispatch.h"
@@ -39,7 +40,7 @@ using pellora::platform::LinuxWorkspace;
 constexpr int kDesktopEntries = 500;
 constexpr int kProcesses = 300;
 
-QTemporaryDir* home = nullptr;
+pellora::bench::BenchHome* home = nullptr;
 // The display the benchmark was started on; the others run without one.
 QByteArray startDisplay;
 
@@ -230,18 +231,9 @@ BENCHMARK(BM_LookAtSettledProcesses)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    startDisplay = qgetenv("DISPLAY");
-    QTemporaryDir dir;
+    pellora::bench::BenchHome dir;
     home = &dir;
-    for (const char* folder : {"home", "data", "config", "system", "cache"}) {
-        QDir().mkpath(dir.path() + QLatin1Char('/') + QLatin1String(folder));
-    }
-    qputenv("HOME", QFile::encodeName(dir.path() + QStringLiteral("/home")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path() + QStringLiteral("/data")));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + QStringLiteral("/config")));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.path() + QStringLiteral("/cache")));
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(dir.path() + QStringLiteral("/system")));
-    qunsetenv("DISPLAY");
+    startDisplay = dir.display();
     installDesktopEntries();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
