@@ -312,11 +312,16 @@ void PrintTo(const InheritanceCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+const QString kMail = QStringLiteral("org.example.Mail");
+const QString kBrowser = QStringLiteral("org.example.Browser");
+
 class LaunchInheritance : public ::testing::TestWithParam<InheritanceCase> {};
 
 TEST_P(LaunchInheritance, JoinsTheLaunchWithinItsSession) {
     TableLookup lookup;
     lookup.windowClasses.insert(QStringLiteral("XClock"), QStringLiteral("org.example.Clock"));
+    lookup.windowClasses.insert(QStringLiteral("Mail"), kMail);
+    lookup.windowClasses.insert(QStringLiteral("Browser"), kBrowser);
     const auto instances = ProcessIdentifierMapper::instances(
         GetParam().processes, GetParam().identifiers, GetParam().windows, lookup, GetParam().ended);
     std::vector<std::tuple<QString, pid_t, std::vector<pid_t>, std::vector<pid_t>>> found;
@@ -386,6 +391,31 @@ INSTANTIATE_TEST_SUITE_P(
                         {},
                         {},
                         {{kLauncher, 100, {100}, {}}}},
+        InheritanceCase{
+            "an application with windows that starts another keeps apart from it, "
+            "and from what the other starts",
+            {{100, 1, 50, 900, 100}, {101, 100, 51, 900, 100}, {102, 101, 52, 900, 100}},
+            {{100, kMail}},
+            {},
+            {{7, 100, QStringLiteral("mail"), QStringLiteral("Mail"), false},
+             {8, 101, QStringLiteral("browser"), QStringLiteral("Browser"), false}},
+            {{kMail, 100, {100}, {}}, {kBrowser, 101, {101}, {}}}},
+        InheritanceCase{
+            "a launcher script's program showing the launch's entry keeps another "
+            "program it starts apart",
+            {{100, 1, 50, 900, 100}, {101, 100, 51, 900, 100}, {102, 101, 52, 900, 100}},
+            {{100, kMail}},
+            {},
+            {{7, 101, QStringLiteral("mail"), QStringLiteral("Mail"), false},
+             {8, 102, QStringLiteral("browser"), QStringLiteral("Browser"), false}},
+            {{kMail, 100, {100, 101}, {101}}, {kBrowser, 102, {102}, {}}}},
+        InheritanceCase{"a helper whose window names no entry stays with the application",
+                        {{100, 1, 50, 900, 100}, {101, 100, 51, 900, 100}},
+                        {{100, kMail}},
+                        {},
+                        {{7, 100, QStringLiteral("mail"), QStringLiteral("Mail"), false},
+                         {8, 101, QStringLiteral("helper"), QStringLiteral("Helper"), false}},
+                        {{kMail, 100, {100, 101}, {101}}}},
         InheritanceCase{"an ended launch with nothing left is no instance",
                         {{300, 1, 5, 900, 0}},
                         {},

@@ -119,9 +119,12 @@ public:
     // A process that inherited a launch (its `launchedBy` names a leader that started before it)
     // belongs to the leader's instance when it stayed in the leader's session: a script's
     // background child does, a terminal's shell (a session of its own) and what runs in it do
-    // not. Leaders are the listed processes with an identifier whose `launchedBy` is their own
-    // pid, and `leaders`, which may have ended. Otherwise an instance is led by a process whose
-    // parent does not belong to the same application. Ordered by start time, then pid.
+    // not. A process that names another application, by what it tells or, when the launch shows
+    // windows of its own (the leader's, or ones whose class names the launch's entry), by its
+    // windows' class, is that application's, and so is what it starts. Leaders are the listed
+    // processes with an identifier whose `launchedBy` is their own pid, and `leaders`, which may
+    // have ended. Otherwise an instance is led by a process whose parent does not belong to the
+    // same application. Ordered by start time, then pid.
     static std::vector<ApplicationInstance> instances(
         const std::vector<Process>& processes, const std::map<pid_t, QString>& identifiers,
         const std::vector<WindowControl::WindowInfo>& windows, const ApplicationLookup& lookup,
