@@ -281,10 +281,15 @@ INSTANTIATE_TEST_SUITE_P(
         BelongingCase{"no display, the user's service manager", nullptr, kUserManager, true},
         BelongingCase{"no display, no control group known", nullptr, "", true}));
 
-TEST(SessionBelongingWithoutOurs, NoDisplayOrSessionOfOurOwn) {
-    const DesktopSession none;
-    EXPECT_TRUE(ProcessIdentifierMapper::belongsTo({std::nullopt, QByteArray("3")}, none));
-    EXPECT_FALSE(ProcessIdentifierMapper::belongsTo({QByteArray(":57"), std::nullopt}, none));
+// As when the user's service manager started us (an app scope), with or without a display.
+TEST(SessionBelongingWithoutOurs, ALoginSessionsProcessIsThatSessions) {
+    for (const DesktopSession& ours : {DesktopSession{}, DesktopSession{QByteArray(":57"), {}}}) {
+        // Started headless over ssh, say.
+        EXPECT_FALSE(ProcessIdentifierMapper::belongsTo({std::nullopt, QByteArray("3")}, ours));
+        // Neither in a session.
+        EXPECT_TRUE(ProcessIdentifierMapper::belongsTo({std::nullopt, std::nullopt}, ours));
+    }
+    EXPECT_FALSE(ProcessIdentifierMapper::belongsTo({QByteArray(":57"), std::nullopt}, {}));
 }
 
 TEST(Launches, TheLaunchedPidComesFromTheEnvironment) {

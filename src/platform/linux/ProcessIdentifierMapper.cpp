@@ -154,7 +154,9 @@ bool ProcessIdentifierMapper::belongsTo(const DesktopSession& process, const Des
     if (process.display) {
         return process.display == ours.display;
     }
-    return !process.loginSession || !ours.loginSession || process.loginSession == ours.loginSession;
+    // A process started in a login session (ssh, a console) is that session's; ours may have
+    // none when the user's service manager started us.
+    return !process.loginSession || process.loginSession == ours.loginSession;
 }
 
 std::optional<QString> ProcessIdentifierMapper::launchedDesktopEntry(

@@ -96,7 +96,8 @@ public:
     static DesktopSession desktopSessionOf(const QByteArray& environment,
                                            const QByteArray& controlGroups);
     // Whether a process belongs to our desktop session: its display is ours, or, with no display,
-    // its logind session is ours (no session on one side or the other counts as the same).
+    // its logind session is ours (a process in no session counts as ours; one in a session is
+    // ours only when that session is ours).
     static bool belongsTo(const DesktopSession& process, const DesktopSession& ours);
 
     struct Process {
