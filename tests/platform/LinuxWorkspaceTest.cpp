@@ -528,16 +528,18 @@ TEST_F(LinuxWorkspaceTest, AWindowsOwnerThatRanItsProgramLateIsReadAgain) {
                    QLatin1String("Late");
         },
         kPatienceMs));
-    workspace().refreshRunningApplications();
-    EXPECT_TRUE(launched.empty());
-
-    windows.addWindow({1, pid, QStringLiteral("late"), QStringLiteral("Late"), false}, true);
-    EXPECT_TRUE(test::waitUntil([&] {
+    // Other tests' programs may come and go meanwhile: only the wrapper's pid counts.
+    auto seen = [&] {
         return std::any_of(launched.begin(), launched.end(), [&](const auto& app) {
             return app->processIdentifier() == pid &&
                    app->bundleIdentifier() == QStringLiteral("com.example.late");
         });
-    }));
+    };
+    workspace().refreshRunningApplications();
+    EXPECT_FALSE(seen());
+
+    windows.addWindow({1, pid, QStringLiteral("late"), QStringLiteral("Late"), false}, true);
+    EXPECT_TRUE(test::waitUntil(seen));
     wrapper.kill();
     wrapper.waitForFinished();
 }
