@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -501,6 +502,46 @@ std::shared_ptr<platform::LinuxRunningApplication> instanceWith(LinuxWorkspace& 
 
 bool hasEnded(pid_t pid) {
     return platform::ProcessTable::startTime(pid) == std::nullopt;
+}
+
+TEST_F(LinuxWorkspaceTest, AWindowsOwnerThatRanItsProgramLateIsReadAgain) {
+    environment.set("PELLORA_RECORD_LINGER", QStringLiteral("120"));
+    const QString bundle =
+        test::writeBundle(applicationsFolder() + QStringLiteral("/Late.app"),
+                          {QStringLiteral("com.example.late"), QStringLiteral("Late"),
+                           test::testProgram(QStringLiteral("argument-recorder"))});
+    const QString program = bundle + QStringLiteral("/Contents/MacOS/Late");
+    windows.isAvailable = true;
+    std::vector<RunningApplicationPtr> launched;
+    QObject::connect(&workspace(), &platform::Workspace::didLaunchApplication,
+                     [&](const RunningApplicationPtr& app) { launched.push_back(app); });
+    // A wrapper that runs the program once it is past the time a young process is read again.
+    QProcess wrapper;
+    wrapper.start(QStringLiteral("/bin/sh"),
+                  {QStringLiteral("-c"), QStringLiteral("sleep 3; exec \"$0\""), program});
+    ASSERT_TRUE(wrapper.waitForStarted());
+    const pid_t pid = static_cast<pid_t>(wrapper.processId());
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            workspace().refreshRunningApplications();
+            return QFileInfo(platform::ProcessTable::executable(pid)).fileName() ==
+                   QLatin1String("Late");
+        },
+        kPatienceMs));
+    // Other tests' programs may come and go meanwhile: only the wrapper's pid counts.
+    auto seen = [&] {
+        return std::any_of(launched.begin(), launched.end(), [&](const auto& app) {
+            return app->processIdentifier() == pid &&
+                   app->bundleIdentifier() == QStringLiteral("com.example.late");
+        });
+    };
+    workspace().refreshRunningApplications();
+    EXPECT_FALSE(seen());
+
+    windows.addWindow({1, pid, QStringLiteral("late"), QStringLiteral("Late"), false}, true);
+    EXPECT_TRUE(test::waitUntil(seen));
+    wrapper.kill();
+    wrapper.waitForFinished();
 }
 
 TEST_F(LinuxWorkspaceTest, ListsOnlyWhatRunsOnOurDisplayOrInOurSession) {

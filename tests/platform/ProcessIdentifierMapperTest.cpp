@@ -281,10 +281,15 @@ INSTANTIATE_TEST_SUITE_P(
         BelongingCase{"no display, the user's service manager", nullptr, kUserManager, true},
         BelongingCase{"no display, no control group known", nullptr, "", true}));
 
-TEST(SessionBelongingWithoutOurs, NoDisplayOrSessionOfOurOwn) {
-    const DesktopSession none;
-    EXPECT_TRUE(ProcessIdentifierMapper::belongsTo({std::nullopt, QByteArray("3")}, none));
-    EXPECT_FALSE(ProcessIdentifierMapper::belongsTo({QByteArray(":57"), std::nullopt}, none));
+// As when the user's service manager started us (an app scope), with or without a display.
+TEST(SessionBelongingWithoutOurs, ALoginSessionsProcessIsThatSessions) {
+    for (const DesktopSession& ours : {DesktopSession{}, DesktopSession{QByteArray(":57"), {}}}) {
+        // Started headless over ssh, say.
+        EXPECT_FALSE(ProcessIdentifierMapper::belongsTo({std::nullopt, QByteArray("3")}, ours));
+        // Neither in a session.
+        EXPECT_TRUE(ProcessIdentifierMapper::belongsTo({std::nullopt, std::nullopt}, ours));
+    }
+    EXPECT_FALSE(ProcessIdentifierMapper::belongsTo({QByteArray(":57"), std::nullopt}, {}));
 }
 
 TEST(Launches, TheLaunchedPidComesFromTheEnvironment) {
@@ -312,11 +317,16 @@ void PrintTo(const InheritanceCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+const QString kMail = QStringLiteral("org.example.Mail");
+const QString kBrowser = QStringLiteral("org.example.Browser");
+
 class LaunchInheritance : public ::testing::TestWithParam<InheritanceCase> {};
 
 TEST_P(LaunchInheritance, JoinsTheLaunchWithinItsSession) {
     TableLookup lookup;
     lookup.windowClasses.insert(QStringLiteral("XClock"), QStringLiteral("org.example.Clock"));
+    lookup.windowClasses.insert(QStringLiteral("Mail"), kMail);
+    lookup.windowClasses.insert(QStringLiteral("Browser"), kBrowser);
     const auto instances = ProcessIdentifierMapper::instances(
         GetParam().processes, GetParam().identifiers, GetParam().windows, lookup, GetParam().ended);
     std::vector<std::tuple<QString, pid_t, std::vector<pid_t>, std::vector<pid_t>>> found;
@@ -386,6 +396,31 @@ INSTANTIATE_TEST_SUITE_P(
                         {},
                         {},
                         {{kLauncher, 100, {100}, {}}}},
+        InheritanceCase{
+            "an application with windows that starts another keeps apart from it, "
+            "and from what the other starts",
+            {{100, 1, 50, 900, 100}, {101, 100, 51, 900, 100}, {102, 101, 52, 900, 100}},
+            {{100, kMail}},
+            {},
+            {{7, 100, QStringLiteral("mail"), QStringLiteral("Mail"), false},
+             {8, 101, QStringLiteral("browser"), QStringLiteral("Browser"), false}},
+            {{kMail, 100, {100}, {}}, {kBrowser, 101, {101}, {}}}},
+        InheritanceCase{
+            "a launcher script's program showing the launch's entry keeps another "
+            "program it starts apart",
+            {{100, 1, 50, 900, 100}, {101, 100, 51, 900, 100}, {102, 101, 52, 900, 100}},
+            {{100, kMail}},
+            {},
+            {{7, 101, QStringLiteral("mail"), QStringLiteral("Mail"), false},
+             {8, 102, QStringLiteral("browser"), QStringLiteral("Browser"), false}},
+            {{kMail, 100, {100, 101}, {101}}, {kBrowser, 102, {102}, {}}}},
+        InheritanceCase{"a helper whose window names no entry stays with the application",
+                        {{100, 1, 50, 900, 100}, {101, 100, 51, 900, 100}},
+                        {{100, kMail}},
+                        {},
+                        {{7, 100, QStringLiteral("mail"), QStringLiteral("Mail"), false},
+                         {8, 101, QStringLiteral("helper"), QStringLiteral("Helper"), false}},
+                        {{kMail, 100, {100, 101}, {101}}}},
         InheritanceCase{"an ended launch with nothing left is no instance",
                         {{300, 1, 5, 900, 0}},
                         {},

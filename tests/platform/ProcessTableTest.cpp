@@ -156,6 +156,29 @@ TEST(ProcessTableUpdates, AYoungProcessIsReadAgainUntilItSettles) {
     EXPECT_FALSE(contains(changes.added, child.pid()));
 }
 
+TEST(ProcessTableUpdates, ALateExecIsSeenByALookAtTheExecutable) {
+    ProcessTable table(0.0);
+    QProcess wrapper;
+    wrapper.start(QStringLiteral("/bin/sh"),
+                  {QStringLiteral("-c"), QStringLiteral("sleep 0.3; exec /bin/sleep 600")});
+    ASSERT_TRUE(wrapper.waitForStarted());
+    const pid_t pid = static_cast<pid_t>(wrapper.processId());
+    const QString shell = ProcessTable::executable(pid);
+    table.update(::getuid());
+    ASSERT_EQ(table.processes().at(pid).executable, shell);
+    const QString sleep = QFileInfo(QStringLiteral("/bin/sleep")).canonicalFilePath();
+    ASSERT_TRUE(test::waitUntil([&] { return ProcessTable::executable(pid) == sleep; }));
+
+    // The exec kept its /proc entry: a settled process is not read again.
+    table.update(::getuid());
+    EXPECT_EQ(table.processes().at(pid).executable, shell);
+    EXPECT_EQ(table.checkExecutables({pid, 0, ::getpid()}).added, std::vector<pid_t>{pid});
+    EXPECT_EQ(table.processes().at(pid).executable, sleep);
+    EXPECT_TRUE(table.checkExecutables({pid}).empty());
+    wrapper.kill();
+    wrapper.waitForFinished();
+}
+
 TEST(ProcessTableUpdates, AnEndedProcessNotYetReapedIsRemovedOnceRechecked) {
     ProcessTable table(0.0);
     int pipe[2];

@@ -15,6 +15,8 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include <xcb/xcb.h>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -424,6 +426,55 @@ TEST_F(WindowControlDisplayTest, ALostServerCostsNoTimeAndIsReachedAgainWhenItRe
     QObject::connect(control.get(), &WindowControl::windowsChanged, [&] { ++changes; });
     WindowLog log;
 
+    // A window of this very process, which outlives the server, known by its class alone to a
+    // workspace that watches.
+    // Only while it is looked at: openbox, started again below, needs the system's data folders.
+    auto environment = std::make_unique<test::ScopedEnvironment>();
+    environment->set("XDG_DATA_DIRS", home.root() + QStringLiteral("/system"));
+    const QString name = uniqueName("survivor");
+    const QString identifier = QStringLiteral("org.pellora.test.Survivor%1").arg(::getpid());
+    test::writeDesktopEntry(
+        home.dataHome() + QStringLiteral("/applications"), identifier + QStringLiteral(".desktop"),
+        {QStringLiteral("Type=Application"), QStringLiteral("Name=Survivor"),
+         QStringLiteral("Exec=xclock"), QStringLiteral("StartupWMClass=") + name});
+    xcb_connection_t* own = xcb_connect(display.name().toLocal8Bit().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(own));
+    const xcb_window_t window = xcb_generate_id(own);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(own)).data;
+    xcb_create_window(own, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 100, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    const QByteArray windowClass = name.toLatin1() + '\0' + name.toLatin1() + '\0';
+    xcb_change_property(own, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        static_cast<uint32_t>(windowClass.size()), windowClass.constData());
+    xcb_map_window(own, window);
+    xcb_flush(own);
+    platform::XdgFileLocations locations;
+    platform::QtDispatch dispatch;
+    platform::LinuxWorkspace workspace(locations, *control, dispatch);
+    std::vector<platform::RunningApplicationPtr> terminated;
+    QObject::connect(
+        &workspace, &platform::Workspace::didTerminateApplication,
+        [&](const platform::RunningApplicationPtr& app) { terminated.push_back(app); });
+    auto survivor = [&](const std::vector<platform::RunningApplicationPtr>& list) {
+        return std::any_of(list.begin(), list.end(), [&](const auto& app) {
+            return app->bundleIdentifier() == identifier && app->processIdentifier() == ::getpid();
+        });
+    };
+    // Mapped again while it is not listed: a window manager just started may not have taken it.
+    ASSERT_TRUE(test::waitUntil([&] {
+        if (windowNamed(*control, name)) {
+            return true;
+        }
+        xcb_unmap_window(own, window);
+        xcb_map_window(own, window);
+        xcb_flush(own);
+        return false;
+    }));
+    ASSERT_TRUE(test::waitUntil([&] { return survivor(workspace.runningApplications()); }));
+    ASSERT_TRUE(test::waitUntil([&] { return survivor(workspace.knownRunningApplications()); }));
+    changes = 0;
+    const int scansBefore = workspace.scanCount();
+
     display.stop();
     QElapsedTimer sinceLoss;
     sinceLoss.start();
@@ -433,6 +484,13 @@ TEST_F(WindowControlDisplayTest, ALostServerCostsNoTimeAndIsReachedAgainWhenItRe
     QTimer::singleShot(1000, &loop, &QEventLoop::quit);
     loop.exec();
     EXPECT_LT(cpuSeconds() - before, 0.3);
+    // Told once; the watching workspace read the empty list once and let the window's owner go.
+    EXPECT_EQ(changes, 1);
+    EXPECT_LE(workspace.scanCount() - scansBefore, 2);
+    EXPECT_TRUE(survivor(terminated));
+    EXPECT_FALSE(survivor(workspace.knownRunningApplications()));
+    xcb_disconnect(own);
+    environment.reset();
 
     EXPECT_FALSE(control->available());
     EXPECT_TRUE(control->windows().empty());
@@ -447,10 +505,10 @@ TEST_F(WindowControlDisplayTest, ALostServerCostsNoTimeAndIsReachedAgainWhenItRe
     EXPECT_TRUE(test::waitUntil([&] { return control->available(); }));
     EXPECT_GE(sinceLoss.elapsed(),
               std::chrono::milliseconds(XcbWindowControl::reconnectInterval).count());
-    EXPECT_TRUE(test::waitUntil([&] { return changes > 0; }));
-    const QString name = uniqueName("back");
-    start(QStringLiteral("xclock"), {QStringLiteral("-name"), name}, display.environment());
-    EXPECT_TRUE(waitForWindow(*control, name));
+    EXPECT_TRUE(test::waitUntil([&] { return changes > 1; }));
+    const QString back = uniqueName("back");
+    start(QStringLiteral("xclock"), {QStringLiteral("-name"), back}, display.environment());
+    EXPECT_TRUE(waitForWindow(*control, back));
     EXPECT_EQ(log.messages().size(), 1u);
 }
 

@@ -446,7 +446,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WorkspaceDisplayTest, ALaunchThatAsksToComeToTheFrontGetsThereWithoutAReceiver) {
     ASSERT_TRUE(windows->available());
     const QString entry =
-        writeEntry(kQuietIdentifier, test::testProgram(QStringLiteral("quiet-window-app")));
+        writeEntry(kQuietIdentifier, test::testProgram(QStringLiteral("window-app")) +
+                                         QStringLiteral(" --no-activate"));
     // A workspace whose notices nobody receives.
     LinuxWorkspace quiet(locations, *windows, dispatch);
     auto start = [&](bool activates) {

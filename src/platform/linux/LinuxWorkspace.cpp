@@ -419,23 +419,7 @@ bool sameWindows(const std::vector<WindowControl::WindowInfo>& a,
 const std::vector<std::shared_ptr<LinuxRunningApplication>>& LinuxWorkspace::scan(
     bool freshWindows) {
     ++scans_;
-    const ProcessTable::Changes changes = table_.update(::getuid());
-    for (pid_t pid : changes.removed) {
-        identities_.erase(pid);
-    }
-    const auto& table = table_.processes();
-    // New processes are told apart now; the instances are worked out again only when one of
-    // them, or one that ended, can make a difference to them.
     bool changed = scanStale_;
-    for (pid_t pid : changes.added) {
-        if (const auto process = table.find(pid); process != table.end()) {
-            identify(process->second);
-            changed = changed || mayJoinAnInstance(process->second);
-        }
-    }
-    for (pid_t pid : changes.removed) {
-        changed = changed || members_.count(pid) > 0;
-    }
     if (freshWindows || windowListStale_) {
         std::vector<WindowControl::WindowInfo> windows;
         if (windows_) {
@@ -445,7 +429,42 @@ const std::vector<std::shared_ptr<LinuxRunningApplication>>& LinuxWorkspace::sca
         if (!sameWindows(windows, windowList_)) {
             windowList_ = std::move(windows);
             changed = true;
+            // A window's owner that belongs to no instance may have run another program since
+            // it was read (a wrapper's late exec): it is read again.
+            for (const WindowControl::WindowInfo& window : windowList_) {
+                if (window.pid > 0 && !members_.count(window.pid)) {
+                    table_.recheck(window.pid);
+                }
+            }
         }
+    }
+    ProcessTable::Changes changes = table_.update(::getuid());
+    if (checkExecutables_) {
+        // The slow poll's cheap look at the programs of what tells nothing of itself.
+        checkExecutables_ = false;
+        std::vector<pid_t> unknown;
+        for (const auto& [pid, identity] : identities_) {
+            if (identity.ours && !identity.identifier && !members_.count(pid)) {
+                unknown.push_back(pid);
+            }
+        }
+        const ProcessTable::Changes execs = table_.checkExecutables(unknown);
+        changes.added.insert(changes.added.end(), execs.added.begin(), execs.added.end());
+    }
+    for (pid_t pid : changes.removed) {
+        identities_.erase(pid);
+    }
+    const auto& table = table_.processes();
+    // New processes are told apart now; the instances are worked out again only when one of
+    // them, or one that ended, can make a difference to them.
+    for (pid_t pid : changes.added) {
+        if (const auto process = table.find(pid); process != table.end()) {
+            identify(process->second);
+            changed = changed || mayJoinAnInstance(process->second);
+        }
+    }
+    for (pid_t pid : changes.removed) {
+        changed = changed || members_.count(pid) > 0;
     }
     if (!changed) {
         return lastScan_;
@@ -596,6 +615,7 @@ void LinuxWorkspace::schedulePoll() {
     poll_ = dispatch_.mainAfterCoarse(
         fallbackPollInterval,
         [this] {
+            checkExecutables_ = true;
             refreshRunningApplications();
             schedulePoll();
         },

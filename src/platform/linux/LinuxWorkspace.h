@@ -35,9 +35,11 @@ class WindowControl;
 // The wake notice follows logind's PrepareForSleep signal. Launch and terminate notices come from
 // diffs of the running list, made when the window list changes, when a known instance's process
 // ends (its pidfd), at once after our own launches, and on a slow poll for what starts without a
-// window. Each look at /proc reads only the processes not seen before. Watching begins when the
-// first receiver connects to a notice; a launch that asks to come to the front is watched until
-// its first window is up, also without a receiver.
+// window. Each look at /proc reads only the processes not seen before; an exec keeps a process's
+// /proc entry, so a window's owner outside every instance is read again when the window list
+// changes, and the slow poll looks again at the program of each process that tells nothing.
+// Watching begins when the first receiver connects to a notice; a launch that asks to come to the
+// front is watched until its first window is up, also without a receiver.
 class LinuxWorkspace : public Workspace, private ApplicationLookup {
     Q_OBJECT
 public:
@@ -149,6 +151,7 @@ private:
     std::vector<std::shared_ptr<LinuxRunningApplication>> lastScan_;
     std::unordered_set<pid_t> members_;  // the processes of lastScan_'s instances
     bool scanStale_ = true;
+    bool checkExecutables_ = false;  // set by the slow poll for its scan
     int scans_ = 0;
 
     // Launched with activation and not yet brought to the front: pid and start time, so a pid

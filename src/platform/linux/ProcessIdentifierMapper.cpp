@@ -154,7 +154,9 @@ bool ProcessIdentifierMapper::belongsTo(const DesktopSession& process, const Des
     if (process.display) {
         return process.display == ours.display;
     }
-    return !process.loginSession || !ours.loginSession || process.loginSession == ours.loginSession;
+    // A process started in a login session (ssh, a console) is that session's; ours may have
+    // none when the user's service manager started us.
+    return !process.loginSession || process.loginSession == ours.loginSession;
 }
 
 std::optional<QString> ProcessIdentifierMapper::launchedDesktopEntry(
@@ -237,29 +239,93 @@ std::vector<ApplicationInstance> ProcessIdentifierMapper::instances(
         launchesByPid[key.first].push_back(&leader);  // in start order
     }
 
-    // Which launch each process inherited and stayed with.
-    std::map<const LaunchLeader*, std::vector<pid_t>> inheritors;
-    std::unordered_set<pid_t> inherited;
-    for (const Process& process : processes) {
-        if (process.launchedBy <= 0 || process.launchedBy == process.pid) {
+    // What the windows' classes name, for the processes that tell nothing themselves.
+    std::unordered_map<pid_t, QString> windowIds;
+    std::unordered_set<pid_t> withWindows;
+    for (const WindowControl::WindowInfo& window : windows) {
+        if (window.pid <= 0 || !byPid.count(window.pid)) {
             continue;
+        }
+        withWindows.insert(window.pid);
+        if (ids.count(window.pid) || windowIds.count(window.pid)) {
+            continue;
+        }
+        if (std::optional<QString> id =
+                lookup.identifierForWindowClass(window.instanceName, window.className)) {
+            windowIds.emplace(window.pid, *id);
+        }
+    }
+
+    // The launch a process may have inherited: the last one of its leader's pid before it (the
+    // pid may have been reused), in the same session.
+    auto launchOf = [&](const Process& process) -> const LaunchLeader* {
+        if (process.launchedBy <= 0 || process.launchedBy == process.pid) {
+            return nullptr;
         }
         const auto found = launchesByPid.find(process.launchedBy);
         if (found == launchesByPid.end()) {
-            continue;
+            return nullptr;
         }
-        // The leader's pid may have been reused: the launch is the last one before this process.
         const LaunchLeader* launch = nullptr;
         for (const LaunchLeader* leader : found->second) {
             if (leader->startTime <= process.startTime) {
                 launch = leader;
             }
         }
-        if (!launch || launch->session != process.session) {
+        return launch && launch->session == process.session ? launch : nullptr;
+    };
+    // Whether the process itself names another application than the launch: by what it tells,
+    // or, when the launch shows windows of its own, by its windows' class.
+    std::unordered_set<const LaunchLeader*> launchesWithWindows;
+    for (const Process& process : processes) {
+        const LaunchLeader* launch = launchOf(process);
+        if (!launch && ids.count(process.pid) && process.launchedBy == process.pid) {
+            const auto leader = launches.find(std::pair(process.pid, process.startTime));
+            launch = leader != launches.end() ? &leader->second : nullptr;
+        }
+        if (!launch) {
             continue;
         }
-        if (auto own = ids.find(process.pid);
-            own != ids.end() && own->second != launch->identifier) {
+        // The leader's windows, and those of its programs whose class names the launch's entry;
+        // a launcher script has none.
+        const auto windowId = windowIds.find(process.pid);
+        const bool leads = process.pid == launch->pid && process.startTime == launch->startTime;
+        if ((leads && withWindows.count(process.pid)) ||
+            (windowId != windowIds.end() && windowId->second == launch->identifier)) {
+            launchesWithWindows.insert(launch);
+        }
+    }
+    auto namesAnother = [&](const Process& process, const LaunchLeader& launch) {
+        if (auto own = ids.find(process.pid); own != ids.end()) {
+            return own->second != launch.identifier;
+        }
+        const auto windowId = windowIds.find(process.pid);
+        return windowId != windowIds.end() && windowId->second != launch.identifier &&
+               launchesWithWindows.count(&launch) > 0;
+    };
+
+    // Which launch each process inherited and stayed with. What another application of the
+    // launch started belongs to that one, not to the launch.
+    std::map<const LaunchLeader*, std::vector<pid_t>> inheritors;
+    std::unordered_set<pid_t> inherited;
+    for (const Process& process : processes) {
+        const LaunchLeader* launch = launchOf(process);
+        if (!launch) {
+            continue;
+        }
+        bool apart = namesAnother(process, *launch);
+        const Process* current = &process;
+        for (std::size_t steps = 0; !apart && steps < processes.size(); ++steps) {
+            const auto parent = byPid.find(current->parent);
+            if (parent == byPid.end() || parent->second->launchedBy != process.launchedBy ||
+                parent->second->startTime > current->startTime ||
+                launchOf(*parent->second) != launch) {
+                break;
+            }
+            current = parent->second;
+            apart = namesAnother(*current, *launch);
+        }
+        if (apart) {
             continue;
         }
         ids.insert_or_assign(process.pid, launch->identifier);
@@ -267,14 +333,8 @@ std::vector<ApplicationInstance> ProcessIdentifierMapper::instances(
         inherited.insert(process.pid);
     }
 
-    for (const WindowControl::WindowInfo& window : windows) {
-        if (window.pid <= 0 || ids.count(window.pid) || !byPid.count(window.pid)) {
-            continue;
-        }
-        if (std::optional<QString> id =
-                lookup.identifierForWindowClass(window.instanceName, window.className)) {
-            ids.emplace(window.pid, *id);
-        }
+    for (const auto& [pid, id] : windowIds) {
+        ids.emplace(pid, id);
     }
 
     std::unordered_set<pid_t> assigned;

@@ -96,7 +96,8 @@ public:
     static DesktopSession desktopSessionOf(const QByteArray& environment,
                                            const QByteArray& controlGroups);
     // Whether a process belongs to our desktop session: its display is ours, or, with no display,
-    // its logind session is ours (no session on one side or the other counts as the same).
+    // its logind session is ours (a process in no session counts as ours; one in a session is
+    // ours only when that session is ours).
     static bool belongsTo(const DesktopSession& process, const DesktopSession& ours);
 
     struct Process {
@@ -119,9 +120,12 @@ public:
     // A process that inherited a launch (its `launchedBy` names a leader that started before it)
     // belongs to the leader's instance when it stayed in the leader's session: a script's
     // background child does, a terminal's shell (a session of its own) and what runs in it do
-    // not. Leaders are the listed processes with an identifier whose `launchedBy` is their own
-    // pid, and `leaders`, which may have ended. Otherwise an instance is led by a process whose
-    // parent does not belong to the same application. Ordered by start time, then pid.
+    // not. A process that names another application, by what it tells or, when the launch shows
+    // windows of its own (the leader's, or ones whose class names the launch's entry), by its
+    // windows' class, is that application's, and so is what it starts. Leaders are the listed
+    // processes with an identifier whose `launchedBy` is their own pid, and `leaders`, which may
+    // have ended. Otherwise an instance is led by a process whose parent does not belong to the
+    // same application. Ordered by start time, then pid.
     static std::vector<ApplicationInstance> instances(
         const std::vector<Process>& processes, const std::map<pid_t, QString>& identifiers,
         const std::vector<WindowControl::WindowInfo>& windows, const ApplicationLookup& lookup,

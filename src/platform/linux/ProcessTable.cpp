@@ -188,6 +188,25 @@ void ProcessTable::recheck(pid_t pid) {
     }
 }
 
+ProcessTable::Changes ProcessTable::checkExecutables(const std::vector<pid_t>& pids) {
+    Changes changes;
+    for (pid_t pid : pids) {
+        const auto it = listed_.find(pid);
+        if (it == listed_.end()) {
+            continue;
+        }
+        QString now = executable(pid);
+        // Gone, or another process under the pid since: the next update tells.
+        if (now.isEmpty() || now == it->second.executable ||
+            startTime(pid) != it->second.startTime) {
+            continue;
+        }
+        it->second.executable = std::move(now);
+        changes.added.push_back(pid);
+    }
+    return changes;
+}
+
 ProcessTable::Changes ProcessTable::update(uid_t uid) {
     Changes changes;
     lastRead_.clear();

@@ -70,8 +70,12 @@ public:
     Changes update(uid_t uid);
     // The live processes of the user as of the last update, by pid.
     const std::unordered_map<pid_t, Process>& processes() const { return listed_; }
-    // Reads the process again at the next update: something told that it may have ended.
+    // Reads the process again at the next update: something told that it may have ended, or
+    // run another program (an exec keeps its /proc entry).
     void recheck(pid_t pid);
+    // Reads again only the executable of these listed processes, a cheap look for a late exec;
+    // those whose program changed are the changes' `added`.
+    Changes checkExecutables(const std::vector<pid_t>& pids);
     // The processes the last update read from /proc.
     const std::vector<pid_t>& lastRead() const { return lastRead_; }
 

@@ -173,6 +173,9 @@ void XcbWindowControl::dropConnection() {
     log().warning(QStringLiteral("Lost the connection to the X server at %1: window control is "
                                  "unavailable until it answers again")
                       .arg(QString::fromLocal8Bit(display_)));
+    // The server's windows went with it: whoever listed them reads the empty list.
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT windowsChanged(); }, Qt::QueuedConnection);
 }
 
 // Connects again on demand, never more often than reconnectInterval, so that a display that is

@@ -21,7 +21,7 @@ namespace pellora::platform {
 // this host. Pid 1 and processes of other users are never an owner.
 //
 // When the connection breaks it becomes unavailable and tries again, on a later call, at most
-// once every `reconnectInterval`; a new connection emits windowsChanged().
+// once every `reconnectInterval`; the loss and a new connection each emit windowsChanged().
 class XcbWindowControl : public WindowControl {
     Q_OBJECT
 public:

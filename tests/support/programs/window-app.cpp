@@ -1,6 +1,8 @@
 // A small application with one window, for the workspace's display tests.
-//   window-app [--title TEXT] [--bus-name NAME]
-// Qt gives the window its _NET_WM_PID. With --bus-name it owns that name on the session bus and
+//   window-app [--title TEXT] [--bus-name NAME] [--no-activate]
+// Qt gives the window its _NET_WM_PID. With --no-activate the window asks not to be focused when
+// it comes up (Qt then sets its _NET_WM_USER_TIME to 0), so that only a request can bring it to
+// the front. With --bus-name it owns that name on the session bus and
 // answers org.freedesktop.Application there. It notes what happens to it, one line each
 // ("started", "painted" once its window was first drawn and sent to the server, "activated",
 // "closed"), in $PELLORA_RECORD_DIR/<pid>.events when that is set.
@@ -70,6 +72,7 @@ int main(int argc, char** argv) {
                       QStringLiteral("text"), QStringLiteral("Window App")});
     parser.addOption(
         {QStringLiteral("bus-name"), QStringLiteral("Name to own."), QStringLiteral("name")});
+    parser.addOption({QStringLiteral("no-activate"), QStringLiteral("Come up without focus.")});
     parser.process(app);
 
     Application adaptor;
@@ -86,6 +89,9 @@ int main(int argc, char** argv) {
     Window window(parser.value(QStringLiteral("title")));
     window.setWindowTitle(parser.value(QStringLiteral("title")));
     window.setAlignment(Qt::AlignCenter);
+    if (parser.isSet(QStringLiteral("no-activate"))) {
+        window.setAttribute(Qt::WA_ShowWithoutActivating);
+    }
     window.setStyleSheet(QStringLiteral("font-size: 20px; background: #dfe8f5;"));
     window.resize(360, 200);
     window.show();
