@@ -1,0 +1,118 @@
+#include "shell/GlobalHotkeyManager.h"
+
+#include "platform/NotificationCenter.h"
+#include "store/Notifications.h"
+#include "support/QtPrinting.h"
+#include "support/TestContext.h"
+#include "support/Waiting.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pellora {
+namespace {
+
+// How long a key that should do nothing is given to do something anyway.
+constexpr int quietMs = 500;
+
+class GlobalHotkeyDisplayTest : public test::ContextTest {
+protected:
+    GlobalHotkeyDisplayTest() {
+        platform::NotificationCenter& center = services.get<platform::NotificationCenter>();
+        for (const QString& name :
+             {QString(showPanelNotification), QString(selectGroupShortcutNotification)}) {
+            center.addObserver(name, [this](const platform::Notification& notice) {
+                QString entry = notice.name;
+                if (notice.userInfo.contains(notificationKeys::digit)) {
+                    entry +=
+                        QStringLiteral(" ") +
+                        QString::number(notice.userInfo.value(notificationKeys::digit).toInt());
+                }
+                posted.append(entry);
+            });
+        }
+    }
+
+    // Runs xdotool to its end while the event loop keeps turning.
+    static bool xdotool(const QStringList& arguments) {
+        QProcess process;
+        process.start(QStringLiteral("xdotool"), arguments);
+        if (!test::waitUntil([&] { return process.state() == QProcess::NotRunning; })) {
+            process.kill();
+            process.waitForFinished();
+            return false;
+        }
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+
+    static QStringList noticesFor(int digit) {
+        return {QString(showPanelNotification), QString(selectGroupShortcutNotification) +
+                                                    QStringLiteral(" ") + QString::number(digit)};
+    }
+
+    QStringList posted;
+};
+
+TEST_F(GlobalHotkeyDisplayTest, AltShiftThreeShowsThePanelThenSelectsTheDigit) {
+    GlobalHotkeyManager& manager = GlobalHotkeyManager::shared();
+    EXPECT_TRUE(manager.conflictedDigits().isEmpty());
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+3")}));
+    ASSERT_TRUE(test::waitUntil([&] { return posted.size() >= 2; }));
+    QTest::qWait(quietMs);
+    EXPECT_EQ(posted, noticesFor(3));
+}
+
+TEST_F(GlobalHotkeyDisplayTest, LockKeysDoNotSwallowTheKey) {
+    GlobalHotkeyManager::shared();
+    for (const char* lock : {"Num_Lock", "Caps_Lock"}) {
+        SCOPED_TRACE(lock);
+        posted.clear();
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QString::fromLatin1(lock)}));
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+7")}));
+        ASSERT_TRUE(test::waitUntil([&] { return posted.size() >= 2; }));
+        EXPECT_EQ(posted, noticesFor(7));
+    }
+}
+
+TEST_F(GlobalHotkeyDisplayTest, AHeldKeyPostsOnce) {
+    GlobalHotkeyManager::shared();
+    ASSERT_TRUE(xdotool({QStringLiteral("keydown"), QStringLiteral("alt+shift+2")}));
+    // Past the server's repeat delay, so that repeats would have come.
+    QTest::qWait(1500);
+    ASSERT_TRUE(xdotool({QStringLiteral("keyup"), QStringLiteral("alt+shift+2")}));
+    QTest::qWait(quietMs);
+    EXPECT_EQ(posted, noticesFor(2));
+}
+
+TEST_F(GlobalHotkeyDisplayTest, KeypadDigitsDoNothing) {
+    GlobalHotkeyManager::shared();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+KP_3")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+KP_3")}));
+    QTest::qWait(quietMs);
+    EXPECT_TRUE(posted.isEmpty()) << posted.join(QStringLiteral(", ")).toStdString();
+}
+
+TEST_F(GlobalHotkeyDisplayTest, ADigitHeldByAnotherClientIsTheOnlyConflict) {
+    QProcess grabber;
+    grabber.start(QStringLiteral(PELLORA_TEST_PROGRAMS_DIR "/key-grabber"), {QStringLiteral("5")});
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return grabber.canReadLine() || grabber.state() == QProcess::NotRunning; }));
+    ASSERT_EQ(grabber.readLine().trimmed(), QByteArray("ready"));
+
+    GlobalHotkeyManager& manager = GlobalHotkeyManager::shared();
+    EXPECT_EQ(manager.conflictedDigits(), QSet<int>{5});
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+4")}));
+    ASSERT_TRUE(test::waitUntil([&] { return posted.size() >= 2; }));
+    QTest::qWait(quietMs);
+    EXPECT_EQ(posted, noticesFor(4));
+
+    grabber.closeWriteChannel();
+    EXPECT_TRUE(grabber.waitForFinished(10000));
+}
+
+}  // namespace
+}  // namespace pellora
