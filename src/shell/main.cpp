@@ -1,4 +1,5 @@
 #include "platform/TerminationSignals.h"
+#include "shell/GlobalHotkeyManager.h"
 
 #include <QApplication>
 
@@ -6,6 +7,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pellora"));
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // Every process holds the hot keys, agents too.
+    pellora::GlobalHotkeyManager::shared();
 
     pellora::platform::TerminationSignals termination;
     QObject::connect(&termination, &pellora::platform::TerminationSignals::terminationRequested,

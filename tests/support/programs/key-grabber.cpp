@@ -30,6 +30,9 @@ int main(int argc, char** argv) {
         xcb_key_symbols_get_keycode(symbols, static_cast<xcb_keysym_t>(XK_0 + (argv[1][0] - '0')));
     if (!keycodes || *keycodes == XCB_NO_SYMBOL) {
         std::fprintf(stderr, "key-grabber: no key for the digit\n");
+        std::free(keycodes);
+        xcb_key_symbols_free(symbols);
+        xcb_disconnect(connection);
         return 1;
     }
     xcb_generic_error_t* error = xcb_request_check(
@@ -37,8 +40,11 @@ int main(int argc, char** argv) {
         xcb_grab_key_checked(connection, 1, screens.data->root, XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT,
                              keycodes[0], XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     std::free(keycodes);
+    xcb_key_symbols_free(symbols);
     if (error) {
         std::fprintf(stderr, "key-grabber: the grab was refused\n");
+        std::free(error);
+        xcb_disconnect(connection);
         return 1;
     }
     std::printf("ready\n");
@@ -46,7 +52,6 @@ int main(int argc, char** argv) {
     char buffer[64];
     while (::read(0, buffer, sizeof buffer) > 0) {
     }
-    xcb_key_symbols_free(symbols);
     xcb_disconnect(connection);
     return 0;
 }
