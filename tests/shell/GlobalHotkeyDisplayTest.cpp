@@ -3,6 +3,7 @@
 #include "platform/NotificationCenter.h"
 #include "store/Notifications.h"
 #include "support/QtPrinting.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestContext.h"
 #include "support/Waiting.h"
 
@@ -112,6 +113,29 @@ TEST_F(GlobalHotkeyDisplayTest, ADigitHeldByAnotherClientIsTheOnlyConflict) {
 
     grabber.closeWriteChannel();
     EXPECT_TRUE(grabber.waitForFinished(10000));
+}
+
+// Where no grab can be had, or none would reach every application, all nine count as taken.
+TEST_F(GlobalHotkeyDisplayTest, WithoutAnXServerOrUnderWaylandEveryDigitIsTaken) {
+    struct Case {
+        const char* name;
+        const char* variable;
+        std::optional<QString> value;
+    };
+    const Case cases[] = {
+        {"no display", "DISPLAY", std::nullopt},
+        {"display gone", "DISPLAY", QStringLiteral(":97531")},
+        {"wayland", "WAYLAND_DISPLAY", QStringLiteral("wayland-0")},
+        {"wayland session", "XDG_SESSION_TYPE", QStringLiteral("wayland")},
+    };
+    const QSet<int> all{1, 2, 3, 4, 5, 6, 7, 8, 9};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScopedEnvironment environment;
+        environment.set(c.variable, c.value);
+        ScopedServiceContext inner;
+        EXPECT_EQ(inner.get<GlobalHotkeyManager>().conflictedDigits(), all);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 
 namespace pellora::platform {
 
@@ -170,14 +171,11 @@ bool XcbHotKeyCenter::grab(HotKey& hotKey) {
     if (hotKey.keycodes.empty()) {
         return false;
     }
-    const std::uint16_t mask = maskOf(hotKey.modifiers);
     std::vector<xcb_void_cookie_t> cookies;
-    for (const std::uint8_t keycode : hotKey.keycodes) {
-        for (const std::uint16_t locks : lockCombinations()) {
-            cookies.push_back(xcb_grab_key_checked(
-                connection_, 1, root_, static_cast<std::uint16_t>(mask | locks), keycode,
-                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-        }
+    for (const Combination& combination : combinationsOf(hotKey)) {
+        cookies.push_back(xcb_grab_key_checked(connection_, 1, root_, combination.second,
+                                               combination.first, XCB_GRAB_MODE_ASYNC,
+                                               XCB_GRAB_MODE_ASYNC));
     }
     // BadAccess: another client holds the combination.
     bool taken = false;
@@ -195,14 +193,23 @@ bool XcbHotKeyCenter::grab(HotKey& hotKey) {
     return !xcb_connection_has_error(connection_);
 }
 
-// Ungrabbing releases only this connection's grabs, so a combination another client holds is
-// left alone.
-void XcbHotKeyCenter::ungrab(const HotKey& hotKey) {
+std::vector<XcbHotKeyCenter::Combination> XcbHotKeyCenter::combinationsOf(
+    const HotKey& hotKey) const {
+    std::vector<Combination> combinations;
     const std::uint16_t mask = maskOf(hotKey.modifiers);
     for (const std::uint8_t keycode : hotKey.keycodes) {
         for (const std::uint16_t locks : lockCombinations()) {
-            xcb_ungrab_key(connection_, keycode, root_, static_cast<std::uint16_t>(mask | locks));
+            combinations.emplace_back(keycode, static_cast<std::uint16_t>(mask | locks));
         }
+    }
+    return combinations;
+}
+
+// Ungrabbing releases only this connection's grabs, so a combination another client holds is
+// left alone.
+void XcbHotKeyCenter::ungrab(const HotKey& hotKey) {
+    for (const Combination& combination : combinationsOf(hotKey)) {
+        xcb_ungrab_key(connection_, combination.first, root_, combination.second);
     }
 }
 
@@ -264,20 +271,33 @@ void XcbHotKeyCenter::handlePress(std::uint8_t keycode, std::uint16_t state, std
 }
 
 // The same keysyms may sit on other keys, and the lock keys on other masks, after a keymap
-// change. A key lost to another client now stays registered and simply stops arriving.
+// change. The new grabs come first and only what is no longer wanted is let go, so that a press
+// arriving meanwhile is not lost (xdotool changes the keymap just before it types). A key lost
+// to another client now stays registered and simply stops arriving.
 void XcbHotKeyCenter::remap() {
+    std::set<Combination> before;
     for (const HotKey& hotKey : hotKeys_) {
-        ungrab(hotKey);
+        for (const Combination& combination : combinationsOf(hotKey)) {
+            before.insert(combination);
+        }
     }
     readModifierMasks();
+    std::set<Combination> after;
     for (HotKey& hotKey : hotKeys_) {
         if (!grab(hotKey)) {
             log().warning(QStringLiteral("Could not hold hot key %1 again after a keymap change")
                               .arg(hotKey.id));
+            continue;
+        }
+        for (const Combination& combination : combinationsOf(hotKey)) {
+            after.insert(combination);
         }
     }
-    down_.clear();
-    releasedAt_.clear();
+    for (const Combination& combination : before) {
+        if (!after.contains(combination)) {
+            xcb_ungrab_key(connection_, combination.first, root_, combination.second);
+        }
+    }
     xcb_flush(connection_);
 }
 

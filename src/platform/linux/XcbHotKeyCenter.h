@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 class QSocketNotifier;
@@ -34,7 +35,11 @@ private:
         std::vector<std::uint8_t> keycodes;
     };
 
+    // A keycode and the full modifier state it is grabbed with.
+    using Combination = std::pair<std::uint8_t, std::uint16_t>;
+
     bool grab(HotKey& hotKey);
+    std::vector<Combination> combinationsOf(const HotKey& hotKey) const;
     void ungrab(const HotKey& hotKey);
     void readModifierMasks();
     std::uint16_t maskOf(unsigned modifiers) const;
