@@ -88,11 +88,13 @@ TEST_F(GlobalHotkeyDisplayTest, AHeldKeyPostsOnce) {
     EXPECT_EQ(posted, noticesFor(2));
 }
 
-TEST_F(GlobalHotkeyDisplayTest, KeypadDigitsDoNothing) {
+// Keypad digits, other modifiers and other keys with Alt+Shift are not ours.
+TEST_F(GlobalHotkeyDisplayTest, OtherKeysDoNothing) {
     GlobalHotkeyManager::shared();
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+KP_3")}));
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")}));
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+KP_3")}));
+    for (const char* keys : {"alt+shift+KP_3", "Num_Lock", "alt+shift+KP_3", "ctrl+alt+shift+3",
+                             "alt+3", "shift+3", "alt+shift+0", "alt+shift+a"}) {
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QString::fromLatin1(keys)})) << keys;
+    }
     QTest::qWait(quietMs);
     EXPECT_TRUE(posted.isEmpty()) << posted.join(QStringLiteral(", ")).toStdString();
 }
