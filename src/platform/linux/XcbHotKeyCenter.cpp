@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/ServiceContext.h"
+#include "platform/linux/WaylandSession.h"
 
 #include <QSocketNotifier>
 
@@ -22,16 +23,11 @@ const Log& log() {
     return instance;
 }
 
-bool underWayland() {
-    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-           qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
-}
-
 }  // namespace
 
 XcbHotKeyCenter::XcbHotKeyCenter() {
     const QByteArray display = qgetenv("DISPLAY");
-    if (underWayland() || display.isEmpty()) {
+    if (isWaylandSession() || display.isEmpty()) {
         return;
     }
     int screenNumber = 0;

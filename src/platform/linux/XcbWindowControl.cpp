@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/ServiceContext.h"
 #include "platform/linux/ProcessTable.h"
+#include "platform/linux/WaylandSession.h"
 
 #include <QSocketNotifier>
 
@@ -20,11 +21,6 @@
 namespace pellora::platform {
 
 namespace {
-
-bool isWaylandSession() {
-    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-           qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
-}
 
 template <class Reply>
 struct Freed {
