@@ -1,5 +1,6 @@
 #include "shell/GlobalHotkeyManager.h"
 
+#include "PostedNotices.h"
 #include "platform/NotificationCenter.h"
 #include "store/Notifications.h"
 #include "support/QtPrinting.h"
@@ -21,22 +22,6 @@ constexpr int quietMs = 500;
 
 class GlobalHotkeyDisplayTest : public test::ContextTest {
 protected:
-    GlobalHotkeyDisplayTest() {
-        platform::NotificationCenter& center = services.get<platform::NotificationCenter>();
-        for (const QString& name :
-             {QString(showPanelNotification), QString(selectGroupShortcutNotification)}) {
-            center.addObserver(name, [this](const platform::Notification& notice) {
-                QString entry = notice.name;
-                if (notice.userInfo.contains(notificationKeys::digit)) {
-                    entry +=
-                        QStringLiteral(" ") +
-                        QString::number(notice.userInfo.value(notificationKeys::digit).toInt());
-                }
-                posted.append(entry);
-            });
-        }
-    }
-
     // Runs xdotool to its end while the event loop keeps turning.
     static bool xdotool(const QStringList& arguments) {
         QProcess process;
@@ -54,7 +39,8 @@ protected:
                                                     QStringLiteral(" ") + QString::number(digit)};
     }
 
-    QStringList posted;
+    test::PostedNotices notices{services.get<platform::NotificationCenter>()};
+    QStringList& posted = notices.entries;
 };
 
 TEST_F(GlobalHotkeyDisplayTest, AltShiftThreeShowsThePanelThenSelectsTheDigit) {

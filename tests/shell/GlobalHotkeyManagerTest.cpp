@@ -1,5 +1,6 @@
 #include "shell/GlobalHotkeyManager.h"
 
+#include "PostedNotices.h"
 #include "fakes/FakeDispatch.h"
 #include "fakes/FakeHotKeyCenter.h"
 #include "platform/NotificationCenter.h"
@@ -26,25 +27,12 @@ protected:
         : hotKeys(static_cast<FakeHotKeyCenter&>(
               services.install<platform::HotKeyCenter>(std::make_unique<FakeHotKeyCenter>()))),
           dispatch(static_cast<FakeDispatch&>(
-              services.install<platform::Dispatch>(std::make_unique<FakeDispatch>()))) {
-        platform::NotificationCenter& center = services.get<platform::NotificationCenter>();
-        for (const QString& name :
-             {QString(showPanelNotification), QString(selectGroupShortcutNotification)}) {
-            center.addObserver(name, [this](const platform::Notification& notice) {
-                QString entry = notice.name;
-                if (notice.userInfo.contains(notificationKeys::digit)) {
-                    const QVariant digit = notice.userInfo.value(notificationKeys::digit);
-                    EXPECT_EQ(digit.typeId(), QMetaType::Int);
-                    entry += QStringLiteral(" ") + QString::number(digit.toInt());
-                }
-                posted.append(entry);
-            });
-        }
-    }
+              services.install<platform::Dispatch>(std::make_unique<FakeDispatch>()))) {}
 
     FakeHotKeyCenter& hotKeys;
     FakeDispatch& dispatch;
-    QStringList posted;
+    test::PostedNotices notices{services.get<platform::NotificationCenter>()};
+    QStringList& posted = notices.entries;
 };
 
 TEST_F(GlobalHotkeyManagerTest, RegistersAltShiftOneToNineInOrder) {
