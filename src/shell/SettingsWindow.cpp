@@ -1,6 +1,8 @@
 #include "shell/SettingsWindow.h"
 
+#include "platform/NotificationCenter.h"
 #include "platform/ServiceContext.h"
+#include "store/Notifications.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -14,6 +16,23 @@ SettingsWindowRegistry& SettingsWindowRegistry::shared() {
 
 std::unique_ptr<SettingsWindowRegistry> SettingsWindowRegistry::create(ServiceContext&) {
     return std::make_unique<SettingsWindowRegistry>();
+}
+
+QWidget* SettingsWindowRegistry::showOrRaise() {
+    platform::NotificationCenter::shared().post(closePanelNotification);
+    QWidget* window = window_.data();
+    if (!window && factory_) {
+        window = factory_();
+        if (window && !window_) {
+            window_ = window;
+        }
+    }
+    if (window) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+    return window;
 }
 
 QWidget* settingsWindow(const QList<QWidget*>& windows) {

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QApplication;
@@ -15,14 +16,24 @@ class ServiceContext;
 // Where the settings window makes itself known, so that finding it never depends on titles.
 class SettingsWindowRegistry {
 public:
+    // Makes a new settings window (parentless, deleted on close); it registers itself or is
+    // registered by showOrRaise.
+    using WindowFactory = std::function<QWidget*()>;
+
     void setWindow(QWidget* window) { window_ = window; }
     QWidget* window() const { return window_.data(); }
+    void setWindowFactory(WindowFactory factory) { factory_ = std::move(factory); }
+
+    // Closes the panel, then shows, raises and activates the one settings window, made by the
+    // factory when there is none. Returns it, or null without a window and a factory. Main thread.
+    QWidget* showOrRaise();
 
     static SettingsWindowRegistry& shared();
     static std::unique_ptr<SettingsWindowRegistry> create(ServiceContext& context);
 
 private:
     QPointer<QWidget> window_;
+    WindowFactory factory_;
 };
 
 // The program's settings window: the registered one; when none is registered, the first of

@@ -1,5 +1,7 @@
 #include "shell/SettingsWindow.h"
 
+#include "platform/NotificationCenter.h"
+#include "store/Notifications.h"
 #include "support/TestContext.h"
 
 #include <QApplication>
@@ -78,6 +80,48 @@ TEST_F(SettingsWindowTest, LooksAmongTheApplicationsWindowsInCreationOrder) {
     first.hide();
     first.setWindowTitle(QStringLiteral("Panel"));
     EXPECT_EQ(settingsWindow(qApp), &second);
+}
+
+// The panel is told to close before any window shows; the factory runs only while no settings
+// window exists, so choosing Settings twice leaves one window.
+TEST_F(SettingsWindowTest, ShowOrRaiseClosesThePanelFirstAndKeepsOneWindow) {
+    SettingsWindowRegistry& registry = SettingsWindowRegistry::shared();
+    QStringList journal;
+    platform::NotificationCenter::shared().addObserver(
+        closePanelNotification,
+        [&](const platform::Notification&) { journal.append(QStringLiteral("closePanel")); });
+    int made = 0;
+    registry.setWindowFactory([&] {
+        journal.append(QStringLiteral("made"));
+        ++made;
+        auto* window = new QWidget;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        return window;
+    });
+
+    QWidget* first = registry.showOrRaise();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(registry.showOrRaise(), first);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(journal, (QStringList{QStringLiteral("closePanel"), QStringLiteral("made"),
+                                    QStringLiteral("closePanel")}));
+
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(registry.window(), nullptr);
+    QWidget* second = registry.showOrRaise();
+    EXPECT_NE(second, nullptr);
+    EXPECT_EQ(made, 2);
+    delete second;
+}
+
+TEST_F(SettingsWindowTest, ShowOrRaiseWithoutAWindowOrFactoryOnlyClosesThePanel) {
+    int closes = 0;
+    platform::NotificationCenter::shared().addObserver(
+        closePanelNotification, [&](const platform::Notification&) { ++closes; });
+    EXPECT_EQ(SettingsWindowRegistry::shared().showOrRaise(), nullptr);
+    EXPECT_EQ(closes, 1);
 }
 
 }  // namespace
