@@ -1,0 +1,152 @@
+#include "settings/PaneWidgets.h"
+
+#include "shell/SpecFont.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace pellora {
+
+namespace pane {
+
+namespace {
+
+QColor withAlpha(QColor colour, qreal alpha) {
+    colour.setAlphaF(alpha);
+    return colour;
+}
+
+void setTextColour(QLabel* label, const QColor& colour) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+}  // namespace
+
+QColor secondary(const QPalette& palette) {
+    return withAlpha(palette.color(QPalette::WindowText), 0.5);
+}
+
+QColor tertiary(const QPalette& palette) {
+    return withAlpha(palette.color(QPalette::WindowText), 0.25);
+}
+
+QColor accent(const QPalette& palette) {
+    return palette.color(QPalette::Highlight);
+}
+
+QLabel* plainLabel(const QString& text, qreal points, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(specFont(points));
+    return label;
+}
+
+QLabel* secondaryLabel(const QString& text, qreal points, QWidget* parent) {
+    QLabel* label = plainLabel(text, points, parent);
+    setTextColour(label, secondary(label->palette()));
+    return label;
+}
+
+QVBoxLayout* scrollingColumn(QWidget* pane) {
+    auto* outer = new QVBoxLayout(pane);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(pane);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(scroll);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 16, 20, 16);
+    column->setSpacing(6);
+    column->setAlignment(Qt::AlignTop);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    return column;
+}
+
+QWidget* sectionHeader(const QString& title, int topSpace, QWidget* parent) {
+    auto* holder = new QWidget(parent);
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, topSpace, 0, 0);
+    QLabel* label = secondaryLabel(title, subheadlinePoints, holder);
+    label->setFont(specFont(subheadlinePoints, QFont::DemiBold));
+    layout->addWidget(label);
+    return holder;
+}
+
+QWidget* footnotes(const QStringList& lines, int topSpace, QWidget* parent) {
+    auto* holder = new QWidget(parent);
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, topSpace, 0, 0);
+    layout->setSpacing(2);
+    for (const QString& line : lines) {
+        QLabel* label = secondaryLabel(line, captionPoints, holder);
+        label->setWordWrap(true);
+        layout->addWidget(label);
+    }
+    return holder;
+}
+
+}  // namespace pane
+
+namespace {
+
+// A caption that toggles its check box when clicked, as the box's own text would.
+class ClickableCaption : public QWidget {
+public:
+    ClickableCaption(QCheckBox* box, QWidget* parent) : QWidget(parent), box_(box) {}
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+            box_->isEnabled()) {
+            box_->click();
+        }
+    }
+
+private:
+    QCheckBox* box_;
+};
+
+}  // namespace
+
+SubtitledCheckBox::SubtitledCheckBox(const QString& title, const QString& subtitle, QWidget* parent)
+    : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 2, 0, 2);
+    box_ = new QCheckBox(this);
+    box_->setAccessibleName(title);
+    row->addWidget(box_, 0, Qt::AlignTop);
+
+    auto* caption = new ClickableCaption(box_, this);
+    auto* texts = new QVBoxLayout(caption);
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(2);
+    texts->addWidget(pane::plainLabel(title, pane::bodyPoints, caption));
+    QLabel* under = pane::secondaryLabel(subtitle, pane::captionPoints, caption);
+    under->setWordWrap(true);
+    texts->addWidget(under);
+    row->addWidget(caption, 1);
+
+    connect(box_, &QCheckBox::clicked, this, &SubtitledCheckBox::clicked);
+}
+
+bool SubtitledCheckBox::isChecked() const {
+    return box_->isChecked();
+}
+
+void SubtitledCheckBox::showValue(bool checked) {
+    const QSignalBlocker blocker(box_);
+    box_->setChecked(checked);
+}
+
+}  // namespace pellora

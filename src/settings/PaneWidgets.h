@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QStringList>
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QPalette;
+class QVBoxLayout;
+
+namespace pellora {
+
+// The pieces the settings panes are made of, so that every pane looks alike.
+namespace pane {
+
+// Text sizes of the settings window, in points.
+inline constexpr qreal bodyPoints = 13;
+inline constexpr qreal calloutPoints = 12;
+inline constexpr qreal subheadlinePoints = 11;
+inline constexpr qreal captionPoints = 10;
+inline constexpr qreal title3Points = 15;
+
+QColor secondary(const QPalette& palette);
+QColor tertiary(const QPalette& palette);
+QColor accent(const QPalette& palette);
+
+// A label that shows its text as it is, never as markup.
+QLabel* plainLabel(const QString& text, qreal points, QWidget* parent = nullptr);
+// The same in the secondary colour.
+QLabel* secondaryLabel(const QString& text, qreal points, QWidget* parent = nullptr);
+
+// A pane's scrolling column; rows are added to the returned layout.
+QVBoxLayout* scrollingColumn(QWidget* pane);
+
+// A section title: subheadline, semibold, secondary, `topSpace` above it.
+QWidget* sectionHeader(const QString& title, int topSpace, QWidget* parent = nullptr);
+// Fixed lines of caption text in the secondary colour, 2 apart, `topSpace` above them.
+QWidget* footnotes(const QStringList& lines, int topSpace = 0, QWidget* parent = nullptr);
+
+}  // namespace pane
+
+// A check box whose label is a title with a caption line under it. `clicked` fires only when
+// the user changes it, never when the pane shows a stored value.
+class SubtitledCheckBox : public QWidget {
+    Q_OBJECT
+
+public:
+    SubtitledCheckBox(const QString& title, const QString& subtitle, QWidget* parent = nullptr);
+
+    QCheckBox* checkBox() const { return box_; }
+    bool isChecked() const;
+    // Shows a value without announcing it.
+    void showValue(bool checked);
+
+Q_SIGNALS:
+    void clicked(bool checked);
+
+private:
+    QCheckBox* box_ = nullptr;
+};
+
+}  // namespace pellora
