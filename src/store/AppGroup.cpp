@@ -6,8 +6,11 @@
 
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace pellora {
 
@@ -222,51 +225,122 @@ std::optional<AppGroup> AppGroup::read(JsonReader& reader) {
     return groupFrom(fields);
 }
 
-void AppGroup::write(JsonWriter& writer) const {
+namespace {
+
+// One key of a group object: written only when the group has a value for it.
+struct FieldWriter {
+    QLatin1String key;
+    void (*write)(const AppGroup& group, JsonWriter& writer, AppGroup::KeyOrder order);
+};
+
+template <class T>
+void writeOptional(JsonWriter& writer, QLatin1String key, const std::optional<T>& value) {
+    if (value) {
+        writer.key(key);
+        writer.value(*value);
+    }
+}
+
+// In the order of the groups file.
+const FieldWriter fieldWriters[] = {
+    {idKey,
+     [](const AppGroup& g, JsonWriter& w, AppGroup::KeyOrder) {
+         w.key(idKey);
+         w.value(uuidString(g.id));
+     }},
+    {nameKey,
+     [](const AppGroup& g, JsonWriter& w, AppGroup::KeyOrder) {
+         w.key(nameKey);
+         w.value(g.name);
+     }},
+    {emojiKey,
+     [](const AppGroup& g, JsonWriter& w, AppGroup::KeyOrder) {
+         w.key(emojiKey);
+         w.value(g.emoji);
+     }},
+    {appsKey,
+     [](const AppGroup& g, JsonWriter& w, AppGroup::KeyOrder order) {
+         w.key(appsKey);
+         w.beginArray();
+         for (const AppItem& app : g.apps) {
+             app.write(w, order == AppGroup::KeyOrder::sorted ? AppItem::KeyOrder::sorted
+                                                              : AppItem::KeyOrder::stored);
+         }
+         w.endArray();
+     }},
+    {isPinnedKey,
+     [](const AppGroup& g, JsonWriter& w, AppGroup::KeyOrder) {
+         w.key(isPinnedKey);
+         w.value(g.isPinned);
+     }},
+    {isStandaloneKey,
+     [](const AppGroup& g, JsonWriter& w, AppGroup::KeyOrder) {
+         w.key(isStandaloneKey);
+         w.value(g.isStandalone);
+     }},
+    {iconNameKey, [](const AppGroup& g, JsonWriter& w,
+                     AppGroup::KeyOrder) { writeOptional(w, iconNameKey, g.iconName); }},
+    {iconStyleKey,
+     [](const AppGroup& g, JsonWriter& w, AppGroup::KeyOrder) {
+         w.key(iconStyleKey);
+         w.value(rawValue(g.iconStyle));
+     }},
+    {iconColorKey, [](const AppGroup& g, JsonWriter& w,
+                      AppGroup::KeyOrder) { writeOptional(w, iconColorKey, g.iconColor); }},
+    {iconFillKey,
+     [](const AppGroup& g, JsonWriter& w, AppGroup::KeyOrder) {
+         w.key(iconFillKey);
+         w.value(rawValue(g.iconFill));
+     }},
+    {popupColumnsKey,
+     [](const AppGroup& g, JsonWriter& w, AppGroup::KeyOrder) {
+         writeOptional(w, popupColumnsKey, g.popupColumns);
+     }},
+    {popupMaxRowsKey,
+     [](const AppGroup& g, JsonWriter& w, AppGroup::KeyOrder) {
+         writeOptional(w, popupMaxRowsKey, g.popupMaxRows);
+     }},
+    {popupShowsTitlesKey,
+     [](const AppGroup& g, JsonWriter& w, AppGroup::KeyOrder) {
+         writeOptional(w, popupShowsTitlesKey, g.popupShowsTitles);
+     }},
+    {popupAnchorKey,
+     [](const AppGroup& g, JsonWriter& w, AppGroup::KeyOrder) {
+         if (g.popupAnchor) {
+             w.key(popupAnchorKey);
+             w.value(rawValue(*g.popupAnchor));
+         }
+     }},
+};
+
+// The same writers with their keys in byte order.
+const std::vector<const FieldWriter*>& sortedFieldWriters() {
+    static const std::vector<const FieldWriter*> sorted = [] {
+        std::vector<const FieldWriter*> list;
+        for (const FieldWriter& field : fieldWriters) {
+            list.push_back(&field);
+        }
+        std::sort(list.begin(), list.end(), [](const FieldWriter* a, const FieldWriter* b) {
+            return std::string_view(a->key.data(), size_t(a->key.size())) <
+                   std::string_view(b->key.data(), size_t(b->key.size()));
+        });
+        return list;
+    }();
+    return sorted;
+}
+
+}  // namespace
+
+void AppGroup::write(JsonWriter& writer, KeyOrder order) const {
     writer.beginObject();
-    writer.key(idKey);
-    writer.value(uuidString(id));
-    writer.key(nameKey);
-    writer.value(name);
-    writer.key(emojiKey);
-    writer.value(emoji);
-    writer.key(appsKey);
-    writer.beginArray();
-    for (const AppItem& app : apps) {
-        app.write(writer);
-    }
-    writer.endArray();
-    writer.key(isPinnedKey);
-    writer.value(isPinned);
-    writer.key(isStandaloneKey);
-    writer.value(isStandalone);
-    if (iconName) {
-        writer.key(iconNameKey);
-        writer.value(*iconName);
-    }
-    writer.key(iconStyleKey);
-    writer.value(rawValue(iconStyle));
-    if (iconColor) {
-        writer.key(iconColorKey);
-        writer.value(*iconColor);
-    }
-    writer.key(iconFillKey);
-    writer.value(rawValue(iconFill));
-    if (popupColumns) {
-        writer.key(popupColumnsKey);
-        writer.value(*popupColumns);
-    }
-    if (popupMaxRows) {
-        writer.key(popupMaxRowsKey);
-        writer.value(*popupMaxRows);
-    }
-    if (popupShowsTitles) {
-        writer.key(popupShowsTitlesKey);
-        writer.value(*popupShowsTitles);
-    }
-    if (popupAnchor) {
-        writer.key(popupAnchorKey);
-        writer.value(rawValue(*popupAnchor));
+    if (order == KeyOrder::sorted) {
+        for (const FieldWriter* field : sortedFieldWriters()) {
+            field->write(*this, writer, order);
+        }
+    } else {
+        for (const FieldWriter& field : fieldWriters) {
+            field.write(*this, writer, order);
+        }
     }
     writer.endObject();
 }

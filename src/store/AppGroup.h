@@ -51,8 +51,10 @@ struct AppGroup {
     // than once counts with its last value. Nothing when the value is no readable group; the
     // reader has failed only when the text itself is malformed.
     static std::optional<AppGroup> read(JsonReader& reader);
-    // Unset optional fields leave no key.
-    void write(JsonWriter& writer) const;
+    // Unset optional fields leave no key. The groups file keeps its own key order; backups
+    // list every object's keys sorted.
+    enum class KeyOrder { stored, sorted };
+    void write(JsonWriter& writer, KeyOrder order = KeyOrder::stored) const;
 
     // The same through Qt's JSON values, for documents that hold a group among other things.
     static std::optional<AppGroup> fromJson(const QJsonValue& value);

@@ -39,12 +39,18 @@ std::optional<AppItem> AppItem::read(JsonReader& reader) {
     return AppItem{std::move(*name), std::move(*bundleID)};
 }
 
-void AppItem::write(JsonWriter& writer) const {
+void AppItem::write(JsonWriter& writer, KeyOrder order) const {
     writer.beginObject();
+    if (order == KeyOrder::sorted) {
+        writer.key(QLatin1String("bundleID"));
+        writer.value(bundleID);
+    }
     writer.key(QLatin1String("name"));
     writer.value(name);
-    writer.key(QLatin1String("bundleID"));
-    writer.value(bundleID);
+    if (order == KeyOrder::stored) {
+        writer.key(QLatin1String("bundleID"));
+        writer.value(bundleID);
+    }
     writer.endObject();
 }
 

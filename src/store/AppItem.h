@@ -22,7 +22,8 @@ struct AppItem {
     // {"name": ..., "bundleID": ...}; both are required text. Nothing when the value is no
     // readable item; the reader has failed only when the text itself is malformed.
     static std::optional<AppItem> read(JsonReader& reader);
-    void write(JsonWriter& writer) const;
+    enum class KeyOrder { stored, sorted };
+    void write(JsonWriter& writer, KeyOrder order = KeyOrder::stored) const;
 };
 
 inline size_t qHash(const AppItem& item, size_t seed = 0) {

@@ -33,8 +33,13 @@ const char* shortEscape(char16_t c) {
 
 }  // namespace
 
-JsonWriter::JsonWriter(qsizetype expectedSize) {
+JsonWriter::JsonWriter(qsizetype expectedSize, Style style) : pretty_(style == Style::pretty) {
     out_.reserve(expectedSize);
+}
+
+void JsonWriter::newLine(size_t depth) {
+    out_.append('\n');
+    out_.append(QByteArray(qsizetype(depth * 2), ' '));
 }
 
 void JsonWriter::separate() {
@@ -47,7 +52,19 @@ void JsonWriter::separate() {
             out_.append(',');
         }
         first_.back() = false;
+        if (pretty_) {
+            newLine(first_.size());
+        }
     }
+}
+
+void JsonWriter::close(char bracket) {
+    // An empty container stays on its line: "[]", "{}".
+    if (pretty_ && !first_.back()) {
+        newLine(first_.size() - 1);
+    }
+    out_.append(bracket);
+    first_.pop_back();
 }
 
 void JsonWriter::beginArray() {
@@ -57,8 +74,7 @@ void JsonWriter::beginArray() {
 }
 
 void JsonWriter::endArray() {
-    out_.append(']');
-    first_.pop_back();
+    close(']');
 }
 
 void JsonWriter::beginObject() {
@@ -68,21 +84,20 @@ void JsonWriter::beginObject() {
 }
 
 void JsonWriter::endObject() {
-    out_.append('}');
-    first_.pop_back();
+    close('}');
 }
 
 void JsonWriter::key(QLatin1String name) {
     separate();
     appendLatin1String(name);
-    out_.append(':');
+    out_.append(pretty_ ? ": " : ":");
     afterKey_ = true;
 }
 
 void JsonWriter::key(const QString& name) {
     separate();
     appendString(name);
-    out_.append(':');
+    out_.append(pretty_ ? ": " : ":");
     afterKey_ = true;
 }
 

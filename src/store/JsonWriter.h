@@ -9,12 +9,15 @@
 
 namespace pellora {
 
-// Compact JSON text written in one pass: the caller opens and closes arrays and objects and
-// writes keys and values in order; commas and escapes are the writer's. Text is written as
-// UTF-8 with only the quote, the backslash and control characters escaped.
+// JSON text written in one pass: the caller opens and closes arrays and objects and writes keys
+// and values in order; commas and escapes are the writer's. Text is written as UTF-8 with only
+// the quote, the backslash and control characters escaped. Compact, or pretty for files people
+// read: two spaces of indent per level, one member per line.
 class JsonWriter {
 public:
-    explicit JsonWriter(qsizetype expectedSize = 0);
+    enum class Style { compact, pretty };
+
+    explicit JsonWriter(qsizetype expectedSize = 0, Style style = Style::compact);
 
     void beginArray();
     void endArray();
@@ -34,12 +37,15 @@ public:
 
 private:
     void separate();
+    void newLine(size_t depth);
+    void close(char bracket);
     void appendString(const QString& text);
     void appendLatin1String(QLatin1String text);
 
     QByteArray out_;
     std::vector<char> first_;  // per open container: nothing written in it yet
     bool afterKey_ = false;
+    bool pretty_ = false;
 };
 
 }  // namespace pellora
