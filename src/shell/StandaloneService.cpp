@@ -1,6 +1,8 @@
 #include "shell/StandaloneService.h"
 
 #include "platform/ServiceContext.h"
+#include "store/AppGroup.h"
+#include "store/ConfigManager.h"
 
 namespace pellora {
 
@@ -9,6 +11,23 @@ void StandaloneService::detach(const AppGroup&, bool) {}
 bool StandaloneService::isAgentRunning(const AppGroup&) const {
     return false;
 }
+
+void StandaloneService::forceTerminateAgent(const AppGroup&) {}
+
+void StandaloneService::removeAgentBundle(const AppGroup&) {}
+
+void StandaloneService::setStandalone(const AppGroup& group, bool standalone) {
+    QList<AppGroup> groups = ConfigManager::shared().groups();
+    for (AppGroup& stored : groups) {
+        if (stored.id == group.id) {
+            stored.isStandalone = standalone;
+            ConfigManager::shared().setGroups(std::move(groups));
+            return;
+        }
+    }
+}
+
+void StandaloneService::refreshStaleAgents() {}
 
 StandaloneService& StandaloneService::shared() {
     return ServiceContext::current().get<StandaloneService>();

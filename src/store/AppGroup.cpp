@@ -98,24 +98,11 @@ std::optional<QString> textIfAny(const std::optional<Scalar>& value) {
                                                 : std::nullopt;
 }
 
-// A signed 64-bit integer: an integer literal in range, or a number with no fraction in range
-// (4.0 and 1e2 count, 4.5 and 1e30 do not). Anything else is ignored. A number that is no
-// 64-bit literal is judged by its nearest double, and -2^63 is also the nearest double of
-// integers below the range, so it counts only when written as that integer.
 std::optional<std::int64_t> integerIfAny(const std::optional<Scalar>& value) {
     if (!value || value->kind != Kind::number) {
         return std::nullopt;
     }
-    if (value->number.isInteger) {
-        return value->number.integer;
-    }
-    const double number = value->number.real;
-    constexpr double limit = 9223372036854775808.0;  // 2^63
-    if (!std::isfinite(number) || number != std::trunc(number) || number <= -limit ||
-        number >= limit) {
-        return std::nullopt;
-    }
-    return static_cast<std::int64_t>(number);
+    return value->number.exactInteger();
 }
 
 std::optional<bool> booleanIfAny(const std::optional<Scalar>& value) {

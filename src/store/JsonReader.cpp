@@ -9,6 +9,17 @@
 
 namespace pellora {
 
+std::optional<std::int64_t> JsonReader::Number::exactInteger() const {
+    if (isInteger) {
+        return integer;
+    }
+    constexpr double limit = 9223372036854775808.0;  // 2^63
+    if (!std::isfinite(real) || real != std::trunc(real) || real <= -limit || real >= limit) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(real);
+}
+
 namespace {
 
 constexpr std::size_t maximumDepth = 512;

@@ -25,6 +25,12 @@ public:
         bool isInteger = false;
         std::int64_t integer = 0;
         double real = 0;
+
+        // A signed 64-bit integer: an integer literal in range, or a number with no fraction in
+        // range (4.0 and 1e2 count, 4.5 and 1e30 do not). A number that is no 64-bit literal is
+        // judged by its nearest double, and -2^63 is also the nearest double of integers below
+        // the range, so it counts only when written as that integer.
+        std::optional<std::int64_t> exactInteger() const;
     };
 
     // A value read whole, with arrays and objects only noted by their kind.
