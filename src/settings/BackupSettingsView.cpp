@@ -1,0 +1,185 @@
+#include "settings/BackupSettingsView.h"
+
+#include "platform/Workspace.h"
+#include "settings/PaneWidgets.h"
+#include "shell/AdaptedTexts.h"
+#include "shell/Symbols.h"
+#include "store/ConfigManager.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace pellora {
+
+namespace {
+
+const QColor systemRed(0xFF, 0x3B, 0x30);
+const QColor systemGreen(0x34, 0xC7, 0x59);
+constexpr int bannerSymbolPoints = 16;
+
+QString groups(std::int64_t count, const char* noun = "group") {
+    return QString::number(count) + QLatin1Char(' ') + QLatin1String(noun) +
+           (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+// A title over a caption, a spacer, and one push button.
+QPushButton* buttonRow(QVBoxLayout* column, const QString& title, QLabel*& caption,
+                       const QString& captionText, const QString& buttonText) {
+    QWidget* content = column->parentWidget();
+    auto* row = new QWidget(content);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 2, 0, 2);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(pane::plainLabel(title, pane::bodyPoints, row));
+    caption = pane::secondaryLabel(captionText, pane::captionPoints, row);
+    caption->setWordWrap(true);
+    texts->addWidget(caption);
+    line->addLayout(texts, 1);
+    auto* button = new QPushButton(buttonText, row);
+    button->setAutoDefault(false);
+    line->addWidget(button, 0, Qt::AlignTop);
+    column->addWidget(row);
+    return button;
+}
+
+}  // namespace
+
+QString BackupSettingsView::exportCaption(qsizetype groupCount) {
+    return QStringLiteral("Saves your ") + groups(groupCount) +
+           QStringLiteral(", keyboard shortcuts, and popup & theme preferences to a JSON file.");
+}
+
+QString BackupSettingsView::statusFor(const GroupsBackup::ImportOutcome& outcome) {
+    if (outcome.failed) {
+        return outcome.message;
+    }
+    if (outcome.replaced) {
+        return QStringLiteral("Imported ") + groups(outcome.count) +
+               QStringLiteral(", replacing the previous setup.");
+    }
+    if (outcome.count == 0) {
+        return QStringLiteral(
+            "Nothing new to add \u2014 every group in that file already exists here.");
+    }
+    return QStringLiteral("Added ") + groups(outcome.count, "new group") + QLatin1Char('.');
+}
+
+BackupSettingsView::BackupSettingsView(QWidget* parent) : QWidget(parent) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* list = new QWidget(this);
+    QVBoxLayout* column = pane::scrollingColumn(list);
+    QWidget* content = column->parentWidget();
+    outer->addWidget(list, 1);
+
+    QLabel* unused = nullptr;
+    column->addWidget(pane::sectionHeader(QStringLiteral("Backup"), 0, content));
+    export_ = buttonRow(column, QStringLiteral("Export setup"), exportCaption_, QString(),
+                        QStringLiteral("Export\u2026"));
+    import_ = buttonRow(column, QStringLiteral("Import setup"), unused,
+                        QStringLiteral("Loads a backup file \u2014 you choose whether it replaces "
+                                       "your current setup or merges into it."),
+                        QStringLiteral("Import\u2026"));
+    column->addWidget(pane::sectionHeader(QStringLiteral("Storage"), 12, content));
+    showInFiles_ =
+        buttonRow(column, adaptedTexts::backupLocal.toString(), unused,
+                  adaptedTexts::backupExplanation.toString(), adaptedTexts::showInFiles.toString());
+
+    banner_ = new QFrame(this);
+    banner_->setAutoFillBackground(true);
+    auto* bannerLine = new QHBoxLayout(banner_);
+    bannerLine->setContentsMargins(16, 10, 16, 10);
+    bannerLine->setSpacing(8);
+    bannerSymbol_ = new QLabel(banner_);
+    bannerSymbol_->setFixedSize(bannerSymbolPoints, bannerSymbolPoints);
+    bannerLine->addWidget(bannerSymbol_);
+    bannerText_ = pane::plainLabel(QString(), pane::calloutPoints, banner_);
+    bannerText_->setWordWrap(true);
+    bannerLine->addWidget(bannerText_, 1);
+    bannerClose_ = new QToolButton(banner_);
+    bannerClose_->setAutoRaise(true);
+    bannerClose_->setAccessibleName(QStringLiteral("Close"));
+    bannerLine->addWidget(bannerClose_);
+    outer->addWidget(banner_);
+
+    connect(export_, &QPushButton::clicked, this, &BackupSettingsView::exportSetup);
+    connect(import_, &QPushButton::clicked, this, &BackupSettingsView::importSetup);
+    connect(showInFiles_, &QPushButton::clicked, this, &BackupSettingsView::showInFiles);
+    connect(bannerClose_, &QToolButton::clicked, this, &BackupSettingsView::closeBanner);
+    connect(&ConfigManager::shared(), &ConfigManager::groupsChanged, this,
+            &BackupSettingsView::showCount);
+    showCount();
+    showStatus();
+}
+
+void BackupSettingsView::exportSetup() {
+    if (const auto result = GroupsBackup::exportWithSavePanel(window())) {
+        setStatus(result->second, result->first);
+    }
+}
+
+void BackupSettingsView::importSetup() {
+    // The import changes the store from inside this handler; this pane is not rebuilt for it.
+    if (const auto outcome = GroupsBackup::importWithOpenPanel(window())) {
+        setStatus(outcome->failed, statusFor(*outcome));
+    }
+}
+
+void BackupSettingsView::showInFiles() {
+    platform::Workspace::shared().activateFileViewerSelecting(
+        {ConfigManager::shared().groupsFileURL()});
+}
+
+void BackupSettingsView::closeBanner() {
+    statusMessage_.reset();
+    showStatus();
+}
+
+void BackupSettingsView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        showStatus();
+    }
+}
+
+void BackupSettingsView::setStatus(bool isError, const QString& message) {
+    statusIsError_ = isError;
+    statusMessage_ = message;
+    showStatus();
+}
+
+void BackupSettingsView::showCount() {
+    exportCaption_->setText(exportCaption(ConfigManager::shared().groups().size()));
+}
+
+void BackupSettingsView::showStatus() {
+    banner_->setVisible(statusMessage_.has_value());
+    if (!statusMessage_) {
+        return;
+    }
+    // The bar: the window colour a step away from the list's.
+    QPalette bar = palette();
+    const QColor window = bar.color(QPalette::Window);
+    bar.setColor(QPalette::Window,
+                 window.lightness() > 128 ? window.darker(106) : window.lighter(130));
+    banner_->setPalette(bar);
+
+    const qreal ratio = devicePixelRatioF();
+    bannerSymbol_->setPixmap(QPixmap::fromImage(Symbols::shared().image(
+        statusIsError_ ? QStringLiteral("exclamationmark.triangle.fill")
+                       : QStringLiteral("checkmark.circle.fill"),
+        bannerSymbolPoints, statusIsError_ ? systemRed : systemGreen, ratio)));
+    bannerText_->setText(*statusMessage_);
+    bannerClose_->setIcon(QPixmap::fromImage(Symbols::shared().image(
+        QStringLiteral("xmark"), int(pane::captionPoints), pane::secondary(palette()), ratio)));
+}
+
+}  // namespace pellora
