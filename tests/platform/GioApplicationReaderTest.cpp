@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <optional>
 
 namespace pellora {
@@ -136,6 +138,32 @@ TEST_F(GioApplicationReaderTest, MalformedOrForeignFilesAreNoApplication) {
     EXPECT_FALSE(read(home.root() + QStringLiteral("/missing.desktop")));
     EXPECT_FALSE(reader.readApplication(QUrl(QStringLiteral("https://example.org/a.desktop"))));
     EXPECT_FALSE(reader.readApplication(QUrl()));
+}
+
+// A dropped file may be huge or a pipe: it is never read whole, nor waited on.
+TEST_F(GioApplicationReaderTest, OversizedEntriesAndPipesAreRefusedAtOnce) {
+    QByteArray big = terminalEntry;
+    big.append("Comment=");
+    big.append(QByteArray(2 * 1024 * 1024, 'x'));
+    big.append('\n');
+    EXPECT_FALSE(read(write(home.root() + QStringLiteral("/big/huge.desktop"), big)));
+
+    QByteArray justFits = terminalEntry;
+    justFits.append("Comment=");
+    justFits.append(QByteArray(1000 * 1000 - justFits.size() - 1, 'x'));
+    justFits.append('\n');
+    EXPECT_TRUE(read(write(home.root() + QStringLiteral("/big/fits.desktop"), justFits)));
+
+    const QString pipe = home.root() + QStringLiteral("/pipe.desktop");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_FALSE(read(pipe));
+
+    // A link to an entry is read as the entry.
+    const QString target =
+        write(home.root() + QStringLiteral("/real/terminal.desktop"), terminalEntry);
+    const QString link = home.root() + QStringLiteral("/linked.desktop");
+    ASSERT_TRUE(QFile::link(target, link));
+    EXPECT_TRUE(read(link));
 }
 
 TEST_F(GioApplicationReaderTest, InvalidTextInANameIsNoName) {

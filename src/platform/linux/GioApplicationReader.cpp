@@ -1,6 +1,7 @@
 #include "platform/linux/GioApplicationReader.h"
 
 #include "platform/Bundle.h"
+#include "platform/DataFile.h"
 #include "platform/FileLocations.h"
 #include "platform/ServiceContext.h"
 
@@ -14,6 +15,27 @@ namespace pellora::platform {
 namespace {
 
 const QLatin1String desktopSuffix(".desktop");
+
+// Desktop entries are a few kilobytes; a dropped file may be anything.
+constexpr qint64 maximumEntrySize = 1024 * 1024;
+
+// The entry read once, bounded and without blocking on a pipe, then parsed from memory.
+GDesktopAppInfo* readDesktopEntry(const QString& path) {
+    const DataFile::Contents contents =
+        DataFile::read(path, maximumEntrySize, DataFile::Links::Followed);
+    if (contents.status != DataFile::Status::Read) {
+        return nullptr;
+    }
+    GKeyFile* keyFile = g_key_file_new();
+    GDesktopAppInfo* app = nullptr;
+    if (g_key_file_load_from_data(keyFile, contents.bytes.constData(),
+                                  static_cast<gsize>(contents.bytes.size()), G_KEY_FILE_NONE,
+                                  nullptr)) {
+        app = g_desktop_app_info_new_from_keyfile(keyFile);
+    }
+    g_key_file_unref(keyFile);
+    return app;
+}
 
 std::optional<ApplicationInfo> readBundle(const QString& path) {
     const std::optional<Bundle> bundle = Bundle::open(path);
@@ -52,11 +74,10 @@ std::optional<ApplicationInfo> GioApplicationReader::readApplication(const QUrl&
     if (file.isDir()) {
         return readBundle(path);
     }
-    if (!file.isFile() || !file.fileName().endsWith(desktopSuffix)) {
+    if (!file.fileName().endsWith(desktopSuffix)) {
         return std::nullopt;
     }
-    GDesktopAppInfo* app =
-        g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData());
+    GDesktopAppInfo* app = readDesktopEntry(path);
     if (!app) {
         return std::nullopt;
     }
