@@ -480,11 +480,25 @@ INSTANTIATE_TEST_SUITE_P(
                           {},
                           {}}));
 
+// Ends the program that owns the bus name, whatever the test's outcome: it runs detached.
+class BusOwnerEnder {
+public:
+    ~BusOwnerEnder() {
+        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+        const QDBusReply<uint> pid = bus->servicePid(kBusName);
+        if (pid.isValid() && pid.value() > 0) {
+            ::kill(static_cast<pid_t>(pid.value()), SIGTERM);
+            test::waitUntil([&] { return !bus->isServiceRegistered(kBusName).value(); });
+        }
+    }
+};
+
 // Nobody serves: the forwarder starts the program, waits for it, then forwards.
 TEST(GroupCommandStart, StartsTheProgramWhenNobodyServes) {
     test::TemporaryHome home;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    ASSERT_FALSE(bus.interface()->isServiceRegistered(kBusName).value());
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    ASSERT_FALSE(bus->isServiceRegistered(kBusName).value());
+    BusOwnerEnder ender;
 
     QProcess program;
     program.setWorkingDirectory(QDir::homePath());
@@ -497,13 +511,10 @@ TEST(GroupCommandStart, StartsTheProgramWhenNobodyServes) {
               QStringLiteral("Launching Work.\n"));
     EXPECT_EQ(QString::fromUtf8(program.readAllStandardError()), QString());
 
-    // It keeps running, detached; it is ended here.
-    const QDBusReply<uint> pid = bus.interface()->servicePid(kBusName);
+    // It keeps running, detached, and serves.
+    const QDBusReply<uint> pid = bus->servicePid(kBusName);
     ASSERT_TRUE(pid.isValid());
     EXPECT_NE(pid.value(), static_cast<uint>(program.processId()));
-    ASSERT_EQ(::kill(static_cast<pid_t>(pid.value()), SIGTERM), 0);
-    EXPECT_TRUE(
-        test::waitUntil([&] { return !bus.interface()->isServiceRegistered(kBusName).value(); }));
 }
 
 }  // namespace
