@@ -1,9 +1,11 @@
 #pragma once
 
+#include "shell/GroupEntity.h"
 #include "shell/GroupIntentError.h"
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace pellora {
@@ -16,6 +18,11 @@ struct IntentResult {
     static IntentResult done() { return {}; }
     static IntentResult withDialog(QString dialog) { return {std::move(dialog), std::nullopt}; }
     static IntentResult failed(GroupIntentError error) { return {std::nullopt, std::move(error)}; }
+
+    // Runs `action` on the group the entity names as it is now, or fails with the name the
+    // caller knew when the store holds no such group.
+    static IntentResult onResolvedGroup(const GroupEntity& entity,
+                                        const std::function<IntentResult(const AppGroup&)>& action);
 };
 
 }  // namespace pellora

@@ -13,6 +13,11 @@
 
 namespace pellora::test {
 
+// What launching Work asks of the workspace: Mail is brought forward, Notes started.
+inline const std::vector<const char*> workLaunched{
+    "unhide org.example.Mail 41", "reopen org.example.Mail 41", "activate org.example.Mail 41 all",
+    "open file:///apps/org.example.Notes activates"};
+
 // The program's groups over fakes: Work (Mail, Notes), Creative (Photos), Network (Mail), in
 // that order. Each application is installed; Mail is running. Whatever the actions launch or
 // quit lands in the workspace's journal once the clock has run.
@@ -60,6 +65,16 @@ protected:
     QStringList workspaceCalls() {
         dispatch.runUntilIdle();
         return workspace.journal()->calls();
+    }
+
+    // The notices as PostedNotices records them, "<id>" standing for Work's id.
+    QStringList noticesNamingWork(const std::vector<const char*>& notices) const {
+        QStringList expected;
+        for (const char* notice : notices) {
+            expected.append(QString::fromUtf8(notice).replace(
+                QStringLiteral("<id>"), work.id.toString(QUuid::WithoutBraces)));
+        }
+        return expected;
     }
 
     FakeWorkspace& workspace;

@@ -207,12 +207,7 @@ TEST_P(GroupActionCallTest, ActsOnlyOnTheIdOfAGroupItHolds) {
         }
     }
     EXPECT_THAT(workspaceCalls(), ElementsAreArray(c.calls));
-    QStringList expectedNotices;
-    for (const char* notice : c.notices) {
-        expectedNotices.append(QString::fromUtf8(notice).replace(
-            QStringLiteral("<id>"), work.id.toString(QUuid::WithoutBraces)));
-    }
-    EXPECT_EQ(notices.entries, expectedNotices);
+    EXPECT_EQ(notices.entries, noticesNamingWork(c.notices));
 }
 
 QString notFound(const QString& name) {
@@ -222,74 +217,72 @@ QString notFound(const QString& name) {
 
 const QString kHostile = QStringLiteral("\"x\" “y” 'z'\nsecond line\x1b[2J") + QString(10000, u'w');
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, GroupActionCallTest,
-    ::testing::Values(BusCallCase{"launch",
-                                  "LaunchGroup",
-                                  "<Work>",
-                                  QStringLiteral("an old name"),
-                                  QStringLiteral("Launching Work."),
-                                  std::nullopt,
-                                  {"unhide org.example.Mail 41", "reopen org.example.Mail 41",
-                                   "activate org.example.Mail 41 all",
-                                   "open file:///apps/org.example.Notes activates"},
-                                  {}},
-                      BusCallCase{"quit",
-                                  "QuitGroup",
-                                  "<Work>",
-                                  QStringLiteral("Work"),
-                                  QStringLiteral("Quitting Work."),
-                                  std::nullopt,
-                                  {"terminate org.example.Mail 41"},
-                                  {}},
-                      BusCallCase{"show",
-                                  "ShowGroup",
-                                  "<Work>",
-                                  QStringLiteral("Work"),
-                                  std::nullopt,
-                                  std::nullopt,
-                                  {},
-                                  {"Pellora.showPanel", "Pellora.selectGroupByID <id>"}},
-                      BusCallCase{"launch: malformed id",
-                                  "LaunchGroup",
-                                  "not-a-uuid",
-                                  QStringLiteral("Work"),
-                                  std::nullopt,
-                                  notFound(QStringLiteral("Work")),
-                                  {},
-                                  {}},
-                      BusCallCase{"quit: id in braces",
-                                  "QuitGroup",
-                                  "{<Work>}",
-                                  QStringLiteral("Work"),
-                                  std::nullopt,
-                                  notFound(QStringLiteral("Work")),
-                                  {},
-                                  {}},
-                      BusCallCase{"show: empty id",
-                                  "ShowGroup",
-                                  "",
-                                  QString(),
-                                  std::nullopt,
-                                  notFound(QString()),
-                                  {},
-                                  {}},
-                      BusCallCase{"launch: unknown id",
-                                  "LaunchGroup",
-                                  "6F9619FF-8B86-D011-B42D-00C04FC964FF",
-                                  QStringLiteral("Gone"),
-                                  std::nullopt,
-                                  notFound(QStringLiteral("Gone")),
-                                  {},
-                                  {}},
-                      BusCallCase{"launch: hostile name, carried as it is",
-                                  "LaunchGroup",
-                                  "bad",
-                                  kHostile,
-                                  std::nullopt,
-                                  notFound(kHostile),
-                                  {},
-                                  {}}));
+INSTANTIATE_TEST_SUITE_P(Table, GroupActionCallTest,
+                         ::testing::Values(BusCallCase{"launch",
+                                                       "LaunchGroup",
+                                                       "<Work>",
+                                                       QStringLiteral("an old name"),
+                                                       QStringLiteral("Launching Work."),
+                                                       std::nullopt,
+                                                       test::workLaunched,
+                                                       {}},
+                                           BusCallCase{"quit",
+                                                       "QuitGroup",
+                                                       "<Work>",
+                                                       QStringLiteral("Work"),
+                                                       QStringLiteral("Quitting Work."),
+                                                       std::nullopt,
+                                                       {"terminate org.example.Mail 41"},
+                                                       {}},
+                                           BusCallCase{"show",
+                                                       "ShowGroup",
+                                                       "<Work>",
+                                                       QStringLiteral("Work"),
+                                                       std::nullopt,
+                                                       std::nullopt,
+                                                       {},
+                                                       {"Pellora.showPanel",
+                                                        "Pellora.selectGroupByID <id>"}},
+                                           BusCallCase{"launch: malformed id",
+                                                       "LaunchGroup",
+                                                       "not-a-uuid",
+                                                       QStringLiteral("Work"),
+                                                       std::nullopt,
+                                                       notFound(QStringLiteral("Work")),
+                                                       {},
+                                                       {}},
+                                           BusCallCase{"quit: id in braces",
+                                                       "QuitGroup",
+                                                       "{<Work>}",
+                                                       QStringLiteral("Work"),
+                                                       std::nullopt,
+                                                       notFound(QStringLiteral("Work")),
+                                                       {},
+                                                       {}},
+                                           BusCallCase{"show: empty id",
+                                                       "ShowGroup",
+                                                       "",
+                                                       QString(),
+                                                       std::nullopt,
+                                                       notFound(QString()),
+                                                       {},
+                                                       {}},
+                                           BusCallCase{"launch: unknown id",
+                                                       "LaunchGroup",
+                                                       "6F9619FF-8B86-D011-B42D-00C04FC964FF",
+                                                       QStringLiteral("Gone"),
+                                                       std::nullopt,
+                                                       notFound(QStringLiteral("Gone")),
+                                                       {},
+                                                       {}},
+                                           BusCallCase{"launch: hostile name, carried as it is",
+                                                       "LaunchGroup",
+                                                       "bad",
+                                                       kHostile,
+                                                       std::nullopt,
+                                                       notFound(kHostile),
+                                                       {},
+                                                       {}}));
 
 // --- callers of another user ---
 
@@ -370,10 +363,6 @@ void PrintTo(const CommandCase& c, std::ostream* os) {
 class GroupCommandTest : public GroupActionsServiceTest,
                          public ::testing::WithParamInterface<CommandCase> {};
 
-const std::vector<const char*> kWorkLaunched{
-    "unhide org.example.Mail 41", "reopen org.example.Mail 41", "activate org.example.Mail 41 all",
-    "open file:///apps/org.example.Notes activates"};
-
 const QString kHostileShown =
     QStringLiteral("\"x\" “y” 'z'\uFFFDsecond line\uFFFD[2J") + QString(10000, u'w');
 
@@ -403,12 +392,7 @@ TEST_P(GroupCommandTest, ForwardsToTheRunningProgram) {
     EXPECT_EQ(QString::fromUtf8(program.readAllStandardOutput()), c.output);
     EXPECT_EQ(QString::fromUtf8(program.readAllStandardError()), c.errors);
     EXPECT_THAT(workspaceCalls(), ElementsAreArray(c.calls));
-    QStringList expectedNotices;
-    for (const char* notice : c.notices) {
-        expectedNotices.append(QString::fromUtf8(notice).replace(
-            QStringLiteral("<id>"), work.id.toString(QUuid::WithoutBraces)));
-    }
-    EXPECT_EQ(notices.entries, expectedNotices);
+    EXPECT_EQ(notices.entries, noticesNamingWork(c.notices));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -419,7 +403,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   0,
                                   QStringLiteral("Launching Work.\n"),
                                   QString(),
-                                  kWorkLaunched,
+                                  test::workLaunched,
                                   {}},
                       CommandCase{"launch by name, any case, the first of two",
                                   {"--launch-group=wORK"},
@@ -427,7 +411,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   0,
                                   QStringLiteral("Launching Work.\n"),
                                   QString(),
-                                  kWorkLaunched,
+                                  test::workLaunched,
                                   {}},
                       CommandCase{"quit by id",
                                   {"--quit-group", "<Work>"},

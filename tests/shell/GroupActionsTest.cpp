@@ -147,12 +147,7 @@ TEST_P(GroupPerformTest, ResolvesTheIdWhenItRuns) {
         EXPECT_EQ(result.error->text(), QString::fromUtf8(*c.error));
     }
     EXPECT_THAT(workspaceCalls(), ElementsAreArray(c.calls));
-    QStringList expectedNotices;
-    for (const char* notice : c.notices) {
-        expectedNotices.append(QString::fromUtf8(notice).replace(
-            QStringLiteral("<id>"), work.id.toString(QUuid::WithoutBraces)));
-    }
-    EXPECT_EQ(notices.entries, expectedNotices);
+    EXPECT_EQ(notices.entries, noticesNamingWork(c.notices));
 }
 
 IntentResult launch(const GroupEntity& group) {
@@ -170,24 +165,20 @@ const char* const workGone = "There's no group named “Work”. It may have bee
 INSTANTIATE_TEST_SUITE_P(
     Table, GroupPerformTest,
     ::testing::Values(
-        PerformCase{
-            "launch",
-            launch,
-            Change::None,
-            "Launching Work.",
-            std::nullopt,
-            {"unhide org.example.Mail 41", "reopen org.example.Mail 41",
-             "activate org.example.Mail 41 all", "open file:///apps/org.example.Notes activates"},
-            {}},
-        PerformCase{
-            "launch renamed",
-            launch,
-            Change::Rename,
-            "Launching Office “A”.",
-            std::nullopt,
-            {"unhide org.example.Mail 41", "reopen org.example.Mail 41",
-             "activate org.example.Mail 41 all", "open file:///apps/org.example.Notes activates"},
-            {}},
+        PerformCase{"launch",
+                    launch,
+                    Change::None,
+                    "Launching Work.",
+                    std::nullopt,
+                    test::workLaunched,
+                    {}},
+        PerformCase{"launch renamed",
+                    launch,
+                    Change::Rename,
+                    "Launching Office “A”.",
+                    std::nullopt,
+                    test::workLaunched,
+                    {}},
         PerformCase{"launch deleted", launch, Change::Delete, std::nullopt, workGone, {}, {}},
         PerformCase{"quit",
                     quit,
