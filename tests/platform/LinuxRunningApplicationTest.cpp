@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxRunningApplication.h"
 
 #include "fakes/FakeWindowControl.h"
+#include "platform/linux/DBusNameForBundleIdentifier.h"
 #include "platform/linux/ProcessTable.h"
 #include "platform/linux/XcbWindowControl.h"
 #include "support/QtPrinting.h"
@@ -24,6 +25,7 @@
 namespace pellora {
 namespace {
 
+using platform::dbusNameForBundleIdentifier;
 using platform::LinuxRunningApplication;
 using platform::ProcessTable;
 using platform::RunningApplication;
@@ -250,7 +252,10 @@ void flushSessionBus() {
 TEST_F(RunningInstanceTest, ReopenActivatesTheApplicationOverTheBusWhenItIsThere) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     ASSERT_TRUE(bus.isConnected());
-    const QString name = QStringLiteral("org.example.Reopen-Test");
+    // The application owns its identifier made a bus name.
+    const QString identifier = QStringLiteral("org.example.Reopen-Test");
+    const QString name = QStringLiteral("org.example.Reopen_Test");
+    ASSERT_EQ(dbusNameForBundleIdentifier(identifier), name);
     EXPECT_EQ(LinuxRunningApplication::applicationObjectPath(name),
               QStringLiteral("/org/example/Reopen_Test"));
     ApplicationObject object;
@@ -259,12 +264,12 @@ TEST_F(RunningInstanceTest, ReopenActivatesTheApplicationOverTheBusWhenItIsThere
 
     // Nobody owns the name when the bus is asked, though someone does by the time it answers:
     // nothing is sent.
-    instance(name).reopen();
+    instance(identifier).reopen();
     ASSERT_TRUE(bus.registerService(name));
     flushSessionBus();
     EXPECT_EQ(object.activations, 0);
 
-    instance(name).reopen();
+    instance(identifier).reopen();
     ASSERT_TRUE(test::waitUntil([&] { return object.activations > 0; }));
     flushSessionBus();
     EXPECT_EQ(object.activations, 1);
@@ -274,7 +279,7 @@ TEST_F(RunningInstanceTest, ReopenActivatesTheApplicationOverTheBusWhenItIsThere
     // running.
     instance(std::nullopt).reopen();
     LinuxRunningApplication::Identity processless;
-    processless.bundleIdentifier = name;
+    processless.bundleIdentifier = identifier;
     LinuxRunningApplication(processless, &windows).reopen();
     flushSessionBus();
     EXPECT_EQ(object.activations, 1);

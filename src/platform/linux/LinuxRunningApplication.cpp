@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxRunningApplication.h"
 
+#include "platform/linux/DBusNameForBundleIdentifier.h"
 #include "platform/linux/ProcessHandle.h"
 #include "platform/linux/ProcessTable.h"
 
@@ -141,10 +142,9 @@ bool LinuxRunningApplication::forceTerminate() {
     return signalLaunch(SIGKILL);
 }
 
-QString LinuxRunningApplication::applicationObjectPath(const QString& identifier) {
-    QString path = QLatin1Char('/') + identifier;
+QString LinuxRunningApplication::applicationObjectPath(const QString& busName) {
+    QString path = QLatin1Char('/') + busName;
     path.replace(QLatin1Char('.'), QLatin1Char('/'));
-    path.replace(QLatin1Char('-'), QLatin1Char('_'));
     return path;
 }
 
@@ -156,8 +156,12 @@ void LinuxRunningApplication::reopen() {
     if (!bus.isConnected()) {
         return;
     }
+    const std::optional<QString> busName = dbusNameForBundleIdentifier(*identity_.bundleIdentifier);
+    if (!busName) {
+        return;
+    }
     // Asked without waiting for the answer; the instance may be gone by the time it comes.
-    const QString name = *identity_.bundleIdentifier;
+    const QString name = *busName;
     QDBusMessage question = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));

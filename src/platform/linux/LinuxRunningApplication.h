@@ -47,8 +47,9 @@ public:
     bool forceTerminate() override;
     void reopen() override;
 
-    // The D-Bus object path of org.freedesktop.Application for an application identifier.
-    static QString applicationObjectPath(const QString& identifier);
+    // The object path of org.freedesktop.Application for the bus name an application owns
+    // (dbusNameForBundleIdentifier()).
+    static QString applicationObjectPath(const QString& busName);
 
 private:
     // The instance's windows, bottom of the stack first.
