@@ -6,6 +6,7 @@
 //                            groups file and the defaults mirror are on disk
 // Exit status: 0 done; 1 usage; 3 a save did not land.
 #include "store/AppGroup.h"
+#include "platform/UserDefaults.h"
 #include "store/ConfigManager.h"
 #include "store/UuidText.h"
 
@@ -30,6 +31,9 @@ int main(int argc, char** argv) {
                     groups.isEmpty() ? "(none)" : qPrintable(pellora::uuidString(groups[0].id)));
         return store.synchronize() ? 0 : 3;
     }
+    // The defaults storage clears what killed writers left when it is first read; the store
+    // reads it only without a groups file, so read it here before telling the test.
+    pellora::platform::UserDefaults::standard().object(QStringLiteral("pellora_groups"));
     std::puts("ready");
     std::fflush(stdout);
     for (int round = 1;; ++round) {
