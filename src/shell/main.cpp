@@ -1,5 +1,6 @@
 #include "platform/TerminationSignals.h"
 #include "shell/GlobalHotkeyManager.h"
+#include "shell/StatusBarController.h"
 
 #include <QApplication>
 
@@ -10,6 +11,8 @@ int main(int argc, char** argv) {
 
     // Every process holds the hot keys, agents too.
     pellora::GlobalHotkeyManager::shared();
+    // The tray item: the main program's only, none in a standalone group application.
+    const auto statusBar = pellora::StatusBarController::startUp();
 
     pellora::platform::TerminationSignals termination;
     QObject::connect(&termination, &pellora::platform::TerminationSignals::terminationRequested,
