@@ -22,9 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace pellora {
 namespace {
@@ -279,6 +281,7 @@ TEST_F(StatusBarDisplayTest, TheProgramQuitsFromItsMenu) {
                                 QStringLiteral("--pid"), QString::number(program.processId())});
             }));
             QTest::qWait(300);
+            screenshot(QStringLiteral("tray-menu-program.png"));
             ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
         } else {
             EXPECT_EQ(host.ask(QStringLiteral("click Quit Pellora")),
@@ -291,6 +294,60 @@ TEST_F(StatusBarDisplayTest, TheProgramQuitsFromItsMenu) {
         const QString service = registered->section(QLatin1Char(' '), 1, 1);
         EXPECT_TRUE(host.waitFor(QStringLiteral("unregistered ") + service).has_value());
     }
+}
+
+// Whether a tray of the older kind (XEmbed) holds the screen's tray selection.
+bool xembedTrayRuns() {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    bool owned = false;
+    if (!xcb_connection_has_error(connection)) {
+        const QByteArray name = "_NET_SYSTEM_TRAY_S0";
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, name.size(), name.constData()), nullptr);
+        if (atom) {
+            xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
+                connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+            owned = owner && owner->owner != XCB_NONE;
+            std::free(owner);
+            std::free(atom);
+        }
+    }
+    xcb_disconnect(connection);
+    return owned;
+}
+
+// Without a StatusNotifierWatcher the item goes into an XEmbed tray (Debian's trayer here);
+// a left click on it pops the menu up there, as the right click does.
+TEST_F(StatusBarDisplayTest, InAnXEmbedTrayEitherClickOpensTheMenu) {
+    QProcess tray;
+    tray.start(QStringLiteral("trayer"),
+               {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                QStringLiteral("--height"), QStringLiteral("32")});
+    ASSERT_TRUE(tray.waitForStarted(5000));
+    ASSERT_TRUE(test::waitUntil(xembedTrayRuns));
+
+    const auto controller = makeController();
+    // Until it is embedded the icon sits at the origin; the tray is at the top right.
+    ASSERT_TRUE(test::waitUntil([&] {
+        const QRect icon = controller->statusItem()->geometry();
+        return !icon.isEmpty() && icon.x() > 0;
+    }));
+    const QPoint centre = controller->statusItem()->geometry().center();
+    for (const char* button : {"1", "3"}) {
+        SCOPED_TRACE(button);
+        ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(centre.x()),
+                             QString::number(centre.y()), QStringLiteral("click"),
+                             QString::fromLatin1(button)}));
+        ASSERT_TRUE(test::waitUntil([&] { return controller->menu()->isVisible(); }));
+        QTest::qWait(300);
+        if (*button == '1') {
+            screenshot(QStringLiteral("tray-xembed-menu.png"));
+        }
+        controller->menu()->hide();
+    }
+    tray.terminate();
+    tray.waitForFinished(5000);
 }
 
 // No watcher and no XEmbed tray on this display: no window appears and Qt says nothing.
