@@ -75,6 +75,15 @@ protected:
         return nullptr;
     }
 
+    // Settings windows come from a factory that counts them.
+    void makeSettingsWindows() {
+        services.get<SettingsWindowRegistry>().setWindowFactory([this] {
+            ++made;
+            madeWindow = std::make_unique<QWidget>();
+            return madeWindow.get();
+        });
+    }
+
     static QImage trayImage(const StatusBarController& controller) {
         return controller.statusItem()
             ->icon()
@@ -90,6 +99,8 @@ protected:
     }
 
     AllNotices notices{services.get<platform::NotificationCenter>()};
+    int made = 0;
+    std::unique_ptr<QWidget> madeWindow;
 };
 
 struct ExpectedRow {
@@ -131,11 +142,7 @@ TEST_F(StatusBarControllerTest, TheMenuIsGroupsSettingsASeparatorAndQuit) {
 }
 
 TEST_F(StatusBarControllerTest, GroupsPostsShowPanelOnly) {
-    int made = 0;
-    services.get<SettingsWindowRegistry>().setWindowFactory([&]() -> QWidget* {
-        ++made;
-        return nullptr;
-    });
+    makeSettingsWindows();
     const auto controller = makeController();
     actionTitled(*controller, QStringLiteral("Groups"))->trigger();
     EXPECT_EQ(notices.names, QStringList{showPanelNotification});
@@ -144,13 +151,7 @@ TEST_F(StatusBarControllerTest, GroupsPostsShowPanelOnly) {
 
 // Each choice closes the panel first; the second raises the window the first one made.
 TEST_F(StatusBarControllerTest, SettingsChosenTwiceShowsOneWindow) {
-    int made = 0;
-    std::unique_ptr<QWidget> madeWindow;
-    services.get<SettingsWindowRegistry>().setWindowFactory([&] {
-        ++made;
-        madeWindow = std::make_unique<QWidget>();
-        return madeWindow.get();
-    });
+    makeSettingsWindows();
     const auto controller = makeController();
     QAction* settings = actionTitled(*controller, QStringLiteral("Settings"));
     settings->trigger();
@@ -163,13 +164,7 @@ TEST_F(StatusBarControllerTest, SettingsChosenTwiceShowsOneWindow) {
 
 // Qt gives a menu without a window no shortcuts; the open menu takes its key equivalents.
 TEST_F(StatusBarControllerTest, CtrlCommaInTheOpenMenuOpensSettings) {
-    int made = 0;
-    std::unique_ptr<QWidget> madeWindow;
-    services.get<SettingsWindowRegistry>().setWindowFactory([&] {
-        ++made;
-        madeWindow = std::make_unique<QWidget>();
-        return madeWindow.get();
-    });
+    makeSettingsWindows();
     const auto controller = makeController();
     controller->menu()->popup(QPoint(100, 100));
     ASSERT_TRUE(controller->menu()->isVisible());

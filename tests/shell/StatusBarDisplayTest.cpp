@@ -8,6 +8,7 @@
 #include "support/QtPrinting.h"
 #include "support/TestContext.h"
 #include "support/Waiting.h"
+#include "support/Xdotool.h"
 
 #include <QApplication>
 #include <QDir>
@@ -160,18 +161,6 @@ protected:
         EXPECT_TRUE(shot.save(QStringLiteral(PELLORA_SCREENSHOTS_DIR "/") + name));
     }
 
-    // Runs xdotool to its end while the event loop keeps turning.
-    static bool xdotool(const QStringList& arguments) {
-        QProcess process;
-        process.start(QStringLiteral("xdotool"), arguments);
-        if (!test::waitUntil([&] { return process.state() == QProcess::NotRunning; })) {
-            process.kill();
-            process.waitForFinished();
-            return false;
-        }
-        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    }
-
     QStringList posted;
 };
 
@@ -243,7 +232,7 @@ TEST_F(StatusBarDisplayTest, ALeftClickPopsTheMenuUp) {
     const auto controller = makeController();
     ASSERT_TRUE(host.waitFor(QStringLiteral("registered ")).has_value());
     ASSERT_TRUE(
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("900"), QStringLiteral("40")}));
+        test::xdotool({QStringLiteral("mousemove"), QStringLiteral("900"), QStringLiteral("40")}));
 
     EXPECT_TRUE(host.ask(QStringLiteral("activate")).isEmpty());
     ASSERT_TRUE(test::waitUntil([&] { return controller->menu()->isVisible(); }));
@@ -277,12 +266,13 @@ TEST_F(StatusBarDisplayTest, TheProgramQuitsFromItsMenu) {
             EXPECT_TRUE(host.ask(QStringLiteral("activate")).isEmpty());
             // The menu holds the keyboard once it is up.
             ASSERT_TRUE(test::waitUntil([&] {
-                return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                QStringLiteral("--pid"), QString::number(program.processId())});
+                return test::xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                      QStringLiteral("--pid"),
+                                      QString::number(program.processId())});
             }));
             QTest::qWait(300);
             screenshot(QStringLiteral("tray-menu-program.png"));
-            ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
+            ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
         } else {
             EXPECT_EQ(host.ask(QStringLiteral("click Quit Pellora")),
                       QStringList{QStringLiteral("clicked Quit Pellora")});
@@ -336,9 +326,9 @@ TEST_F(StatusBarDisplayTest, InAnXEmbedTrayEitherClickOpensTheMenu) {
     const QPoint centre = controller->statusItem()->geometry().center();
     for (const char* button : {"1", "3"}) {
         SCOPED_TRACE(button);
-        ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(centre.x()),
-                             QString::number(centre.y()), QStringLiteral("click"),
-                             QString::fromLatin1(button)}));
+        ASSERT_TRUE(test::xdotool({QStringLiteral("mousemove"), QString::number(centre.x()),
+                                   QString::number(centre.y()), QStringLiteral("click"),
+                                   QString::fromLatin1(button)}));
         ASSERT_TRUE(test::waitUntil([&] { return controller->menu()->isVisible(); }));
         QTest::qWait(300);
         if (*button == '1') {

@@ -105,6 +105,23 @@ QString iconText(const QVariant& value) {
         .arg(QColor(strongest).name());
 }
 
+// Reads an array of images, a(iiay) (width, height, ARGB data), and gives their sizes.
+QStringList imageSizes(const QDBusArgument& argument) {
+    QStringList sizes;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        int width = 0;
+        int height = 0;
+        QByteArray data;
+        argument.beginStructure();
+        argument >> width >> height >> data;
+        argument.endStructure();
+        sizes.append(QStringLiteral("%1x%2").arg(width).arg(height));
+    }
+    argument.endArray();
+    return sizes;
+}
+
 class Watcher : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
@@ -224,35 +241,14 @@ private:
             QString text;
             argument.beginStructure();
             argument >> iconName;
-            argument.beginArray();
-            while (!argument.atEnd()) {
-                argument.beginStructure();
-                int width = 0;
-                int height = 0;
-                QByteArray data;
-                argument >> width >> height >> data;
-                argument.endStructure();
-            }
-            argument.endArray();
+            imageSizes(argument);
             argument >> title >> text;
             argument.endStructure();
             say(QStringLiteral("tooltip\t") + title);
         }
         if (const auto pixmaps = itemProperty(QStringLiteral("IconPixmap"))) {
-            const QDBusArgument argument = pixmaps->value<QDBusArgument>();
-            QStringList sizes;
-            argument.beginArray();
-            while (!argument.atEnd()) {
-                argument.beginStructure();
-                int width = 0;
-                int height = 0;
-                QByteArray data;
-                argument >> width >> height >> data;
-                argument.endStructure();
-                sizes.append(QStringLiteral("%1x%2").arg(width).arg(height));
-            }
-            argument.endArray();
-            say(QStringLiteral("icons\t") + sizes.join(QLatin1Char(' ')));
+            say(QStringLiteral("icons\t") +
+                imageSizes(pixmaps->value<QDBusArgument>()).join(QLatin1Char(' ')));
         }
         if (const auto menuPath = itemProperty(QStringLiteral("Menu"))) {
             say(QStringLiteral("menu\t") + menuPath->value<QDBusObjectPath>().path());
