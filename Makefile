@@ -1,6 +1,7 @@
 # make run    installs what is missing, builds, starts Pellora on the current display
 # make test   installs what is missing, builds with sanitizers, runs every test
-# make bench  builds optimised and runs the benchmarks
+# make bench  builds optimised and runs the benchmarks (those that press keys on a display of
+#             their own)
 # make fuzz   builds the fuzzing harnesses with clang and runs each for FUZZ_SECONDS (not in test)
 
 JOBS ?= $(shell nproc)
@@ -27,7 +28,9 @@ test: bootstrap
 bench: bootstrap
 	@cmake -S . -B build/bench $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release -DPELLORA_BENCH=ON >/dev/null
 	@cmake --build build/bench -j $(JOBS)
-	@for b in build/bench/bench/*_bench; do echo "== $$b"; "$$b"; done
+	@for b in build/bench/bench/*_bench; do echo "== $$b"; \
+		case $$b in *DisplayBench_bench) scripts/test-session --display "$$b";; *) "$$b";; esac; \
+	done
 
 # Each harness starts from its seeds in fuzz/corpus/<harness>/ and keeps what it finds in
 # build/fuzz/corpus/<harness>/; an input that fails is saved in build/fuzz/crashes/.

@@ -3,6 +3,7 @@
 #include "shell/GlobalHotkeyManager.h"
 #include "shell/GroupActionsForwarder.h"
 #include "shell/GroupActionsService.h"
+#include "shell/StatusBarController.h"
 
 #include <QApplication>
 
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
 
     // Every process holds the hot keys, agents too.
     pellora::GlobalHotkeyManager::shared();
+    // The tray item: the main program's only, none in a standalone group application.
+    const auto statusBar = pellora::StatusBarController::startUp();
 
     pellora::platform::TerminationSignals termination;
     QObject::connect(&termination, &pellora::platform::TerminationSignals::terminationRequested,

@@ -7,6 +7,7 @@
 #include "support/ScopedEnvironment.h"
 #include "support/TestContext.h"
 #include "support/Waiting.h"
+#include "support/Xdotool.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -22,18 +23,6 @@ constexpr int quietMs = 500;
 
 class GlobalHotkeyDisplayTest : public test::ContextTest {
 protected:
-    // Runs xdotool to its end while the event loop keeps turning.
-    static bool xdotool(const QStringList& arguments) {
-        QProcess process;
-        process.start(QStringLiteral("xdotool"), arguments);
-        if (!test::waitUntil([&] { return process.state() == QProcess::NotRunning; })) {
-            process.kill();
-            process.waitForFinished();
-            return false;
-        }
-        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    }
-
     static QStringList noticesFor(int digit) {
         return {QString(showPanelNotification), QString(selectGroupShortcutNotification) +
                                                     QStringLiteral(" ") + QString::number(digit)};
@@ -46,7 +35,7 @@ protected:
 TEST_F(GlobalHotkeyDisplayTest, AltShiftThreeShowsThePanelThenSelectsTheDigit) {
     GlobalHotkeyManager& manager = GlobalHotkeyManager::shared();
     EXPECT_TRUE(manager.conflictedDigits().isEmpty());
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+3")}));
+    ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+3")}));
     ASSERT_TRUE(test::waitUntil([&] { return posted.size() >= 2; }));
     QTest::qWait(quietMs);
     EXPECT_EQ(posted, noticesFor(3));
@@ -57,8 +46,8 @@ TEST_F(GlobalHotkeyDisplayTest, LockKeysDoNotSwallowTheKey) {
     for (const char* lock : {"Num_Lock", "Caps_Lock"}) {
         SCOPED_TRACE(lock);
         posted.clear();
-        ASSERT_TRUE(xdotool({QStringLiteral("key"), QString::fromLatin1(lock)}));
-        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+7")}));
+        ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QString::fromLatin1(lock)}));
+        ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+7")}));
         ASSERT_TRUE(test::waitUntil([&] { return posted.size() >= 2; }));
         EXPECT_EQ(posted, noticesFor(7));
     }
@@ -66,10 +55,10 @@ TEST_F(GlobalHotkeyDisplayTest, LockKeysDoNotSwallowTheKey) {
 
 TEST_F(GlobalHotkeyDisplayTest, AHeldKeyPostsOnce) {
     GlobalHotkeyManager::shared();
-    ASSERT_TRUE(xdotool({QStringLiteral("keydown"), QStringLiteral("alt+shift+2")}));
+    ASSERT_TRUE(test::xdotool({QStringLiteral("keydown"), QStringLiteral("alt+shift+2")}));
     // Past the server's repeat delay, so that repeats would have come.
     QTest::qWait(1500);
-    ASSERT_TRUE(xdotool({QStringLiteral("keyup"), QStringLiteral("alt+shift+2")}));
+    ASSERT_TRUE(test::xdotool({QStringLiteral("keyup"), QStringLiteral("alt+shift+2")}));
     QTest::qWait(quietMs);
     EXPECT_EQ(posted, noticesFor(2));
 }
@@ -79,7 +68,7 @@ TEST_F(GlobalHotkeyDisplayTest, OtherKeysDoNothing) {
     GlobalHotkeyManager::shared();
     for (const char* keys : {"alt+shift+KP_3", "Num_Lock", "alt+shift+KP_3", "ctrl+alt+shift+3",
                              "alt+3", "shift+3", "alt+shift+0", "alt+shift+a"}) {
-        ASSERT_TRUE(xdotool({QStringLiteral("key"), QString::fromLatin1(keys)})) << keys;
+        ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QString::fromLatin1(keys)})) << keys;
     }
     QTest::qWait(quietMs);
     EXPECT_TRUE(posted.isEmpty()) << posted.join(QStringLiteral(", ")).toStdString();
@@ -94,7 +83,7 @@ TEST_F(GlobalHotkeyDisplayTest, ADigitHeldByAnotherClientIsTheOnlyConflict) {
 
     GlobalHotkeyManager& manager = GlobalHotkeyManager::shared();
     EXPECT_EQ(manager.conflictedDigits(), QSet<int>{5});
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+4")}));
+    ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+4")}));
     ASSERT_TRUE(test::waitUntil([&] { return posted.size() >= 2; }));
     QTest::qWait(quietMs);
     EXPECT_EQ(posted, noticesFor(4));
