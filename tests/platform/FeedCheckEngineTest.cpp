@@ -2,6 +2,8 @@
 
 #include "fakes/FakeDispatch.h"
 #include "fakes/MemoryDefaultsStorage.h"
+#include "platform/Bundle.h"
+#include "platform/Dispatch.h"
 #include "platform/UserDefaults.h"
 #include "support/QtPrinting.h"
 #include "support/TestContext.h"
@@ -168,16 +170,21 @@ protected:
     FeedCheckEngineTest()
         : defaults(std::make_unique<test::MemoryDefaultsStorage>(), dispatch, "com.example") {}
 
-    std::unique_ptr<FeedCheckEngine> makeEngine(bool trustTheServer = true) {
+    // Our build 5, trusting the test server's certificate and nothing else.
+    static FeedCheckEngine::Configuration configuration(bool trustTheServer = true) {
         FeedCheckEngine::Configuration configuration;
         configuration.ownVersion = QStringLiteral("5");
         configuration.systemVersion = QStringLiteral("6.1.0");
         configuration.transferTimeout = std::chrono::seconds(20);
         if (trustTheServer) {
-            // Only the test's certificate: the system's list is not consulted.
             configuration.tls.setCaCertificates({serverCertificate()});
         }
-        auto engine = std::make_unique<FeedCheckEngine>(defaults.standard(), configuration);
+        return configuration;
+    }
+
+    std::unique_ptr<FeedCheckEngine> makeEngine(
+        FeedCheckEngine::Configuration given = configuration()) {
+        auto engine = std::make_unique<FeedCheckEngine>(defaults.standard(), std::move(given));
         engine->start(&delegate);
         return engine;
     }
@@ -261,7 +268,7 @@ TEST_F(FeedCheckEngineTest, aFeedReadOverHttpsIsComparedWithOurBuild) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.respond = [&](const QByteArray&) { return c.response; };
-        auto engine = makeEngine(c.trusted);
+        auto engine = makeEngine(configuration(c.trusted));
         delegate.feed = server.url(QStringLiteral("/appcast.xml"));
         defaults.standard().removeObject(FeedCheckEngine::lastCheckDateKey);
         const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
@@ -350,16 +357,13 @@ TEST_F(FeedCheckEngineTest, theBundleFeedIsReadWhenTheDelegateNamesNoneAndMustBe
     Listener listener;
     for (const bool secure : {true, false}) {
         SCOPED_TRACE(secure ? "https" : "http");
-        FeedCheckEngine::Configuration configuration;
-        configuration.ownVersion = QStringLiteral("5");
-        configuration.tls.setCaCertificates({serverCertificate()});
-        configuration.bundleFeedURL =
+        FeedCheckEngine::Configuration withBundleFeed = configuration();
+        withBundleFeed.bundleFeedURL =
             secure ? server.url(QStringLiteral("/bundle.xml")).toString()
                    : QStringLiteral("http://127.0.0.1:%1/bundle.xml").arg(listener.port());
-        FeedCheckEngine engine(defaults.standard(), configuration);
-        engine.start(&delegate);
+        auto engine = makeEngine(withBundleFeed);
         server.respond = [](const QByteArray&) { return FeedServer::Response{.body = feedOf({})}; };
-        const UpdateCheckResult result = check(engine);
+        const UpdateCheckResult result = check(*engine);
         EXPECT_EQ(result.outcome, secure ? Outcome::UpToDate : Outcome::Failed);
     }
     EXPECT_EQ(server.targets(), QList<QByteArray>{"/bundle.xml"});
@@ -403,15 +407,12 @@ TEST_F(FeedCheckEngineTest, aClosedPortOrASilentServerIsAFailure) {
     EXPECT_EQ(refused.outcome, Outcome::Failed);
     EXPECT_TRUE(refused.error.contains(QStringLiteral("could not be fetched")));
 
-    FeedCheckEngine::Configuration configuration;
-    configuration.ownVersion = QStringLiteral("5");
-    configuration.tls.setCaCertificates({serverCertificate()});
-    configuration.transferTimeout = std::chrono::milliseconds(300);
-    FeedCheckEngine impatient(defaults.standard(), configuration);
-    impatient.start(&delegate);
+    FeedCheckEngine::Configuration impatient = configuration();
+    impatient.transferTimeout = std::chrono::milliseconds(300);
+    auto impatientEngine = makeEngine(impatient);
     server.respond = [](const QByteArray&) { return FeedServer::Response{.hold = true}; };
     delegate.feed = server.url(QStringLiteral("/appcast.xml"));
-    const UpdateCheckResult silent = check(impatient);
+    const UpdateCheckResult silent = check(*impatientEngine);
     EXPECT_EQ(silent.outcome, Outcome::Failed);
     EXPECT_TRUE(silent.error.contains(QStringLiteral("did not answer")))
         << silent.error.toStdString();
@@ -445,15 +446,37 @@ TEST_F(FeedCheckEngineTest, noCheckCanStartWhileOneIsInFlight) {
 }
 
 TEST_F(FeedCheckEngineTest, withoutAFeedNothingIsSentAndTheCheckSaysSo) {
-    FeedCheckEngine::Configuration configuration;
-    configuration.ownVersion = QStringLiteral("5");
-    FeedCheckEngine engine(defaults.standard(), configuration);
+    FeedCheckEngine engine(defaults.standard(), configuration());
     EXPECT_FALSE(engine.canCheckForUpdates()) << "before start";
     engine.start(&delegate);
     const UpdateCheckResult result = check(engine, false);
     EXPECT_EQ(result.outcome, Outcome::NoFeed);
     EXPECT_FALSE(engine.lastUpdateCheckDate());
     EXPECT_TRUE(server.targets().isEmpty());
+}
+
+int messagesSeen = 0;
+void countMessage(QtMsgType, const QMessageLogContext&, const QString&) {
+    ++messagesSeen;
+}
+
+TEST_F(FeedCheckEngineTest, theBuiltBundleNamesNoFeedSoNothingIsSentOrSaid) {
+    const std::optional<Bundle> built = Bundle::open(QStringLiteral(PELLORA_BUNDLE_DIR));
+    ASSERT_TRUE(built);
+    ASSERT_TRUE(built->object(QStringLiteral("PLUpdateFeedURL"))) << "the key is there, empty";
+    services.install<MainBundle>(std::make_unique<MainBundle>(*built));
+    services.install<Dispatch>(std::make_unique<test::FakeDispatch>());
+    std::unique_ptr<UpdateEngine> engine = UpdateEngine::create(services.context());
+    engine->start(&delegate);
+    QSignalSpy finished(engine.get(), &UpdateEngine::checkFinished);
+    messagesSeen = 0;
+    const QtMessageHandler previous = qInstallMessageHandler(countMessage);
+    engine->checkForUpdatesInBackground();
+    QTest::qWait(50);
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished.at(0).at(0).value<UpdateCheckResult>().outcome, Outcome::NoFeed);
+    EXPECT_EQ(messagesSeen, 0);
 }
 
 TEST_F(FeedCheckEngineTest, automaticChecksAreOnUnlessAFalseIsStored) {
