@@ -388,6 +388,7 @@ TEST_F(FeedCheckEngineTest, aRedirectToHttpIsNotFollowedOneToHttpsIs) {
     delegate.feed = server.url(QStringLiteral("/down"));
     const UpdateCheckResult down = check(*engine);
     EXPECT_EQ(down.outcome, Outcome::Failed);
+    EXPECT_TRUE(down.error.contains(QStringLiteral("not https"))) << down.error.toStdString();
     delegate.feed = server.url(QStringLiteral("/across"));
     EXPECT_EQ(check(*engine).outcome, Outcome::UpdateAvailable);
     QTest::qWait(100);

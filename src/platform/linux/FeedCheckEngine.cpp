@@ -178,13 +178,17 @@ void FeedCheckEngine::replyFinished() {
 
 UpdateCheckResult FeedCheckEngine::resultOf(QNetworkReply& reply) {
     if (tooLarge_) {
-        return failure(QStringLiteral("The update feed is larger than %1 KiB, so it was not read.")
-                           .arg(maximumFeedSize / 1024));
+        return failure(QStringLiteral("The update feed is larger than 1 MiB, so it was not read."));
     }
     if (reply.error() == QNetworkReply::OperationCanceledError) {
         // The transfer timeout ends a reply this way.
         return failure(QStringLiteral("The update server did not answer within %1 seconds.")
                            .arg(configuration_.transferTimeout.count() / 1000.0));
+    }
+    if (reply.error() == QNetworkReply::InsecureRedirectError) {
+        return failure(
+            QStringLiteral("The update server redirected the check to an address that "
+                           "is not https, so it was not followed."));
     }
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (reply.error() != QNetworkReply::NoError && status.isValid()) {
