@@ -4,6 +4,10 @@
 
 namespace pellora::platform {
 
+bool isSecureWebAddress(const QUrl& url) {
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
+}
+
 QString systemVersionText(const QString& kernelVersion) {
     QStringList numbers;
     qsizetype at = 0;

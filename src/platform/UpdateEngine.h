@@ -82,6 +82,9 @@ Q_SIGNALS:
     void checkFinished(const pellora::platform::UpdateCheckResult& result);
 };
 
+// Whether `url` is an https address with a host: the only feeds read and pages opened.
+bool isSecureWebAddress(const QUrl& url);
+
 // The system's version as three decimal numbers joined by ".": the leading numbers of the
 // kernel version, padded with zeros ("6.1.0-18-amd64" gives "6.1.0", "6.5" gives "6.5.0").
 QString systemVersionText(const QString& kernelVersion = QSysInfo::kernelVersion());

@@ -102,10 +102,6 @@ void UpdaterService::checkIfOverdue() {
     }
 }
 
-bool UpdaterService::isOpenablePage(const QUrl& url) {
-    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
-}
-
 void UpdaterService::startFallbackTimer() {
     scheduleFallbackCheck();
     connect(workspace_, &platform::Workspace::didWake, this, &UpdaterService::checkIfOverdue);
@@ -164,11 +160,12 @@ void UpdaterService::tellAvailable(const UpdateCheckResult& result, QWidget* par
     }
     defaults_->set(QLatin1String(toldVersionKey), item.version);
 
+    // Only https pages are opened: a feed can name any scheme.
     QUrl page = item.pageURL;
-    if (!isOpenablePage(page)) {
+    if (!platform::isSecureWebAddress(page)) {
         page = item.releaseNotesURL;
     }
-    if (!isOpenablePage(page)) {
+    if (!platform::isSecureWebAddress(page)) {
         if (!item.pageURL.isEmpty() || !item.releaseNotesURL.isEmpty()) {
             updatesLog().warning(QStringLiteral("The release page of %1 is not an https address; "
                                                 "it is not offered")

@@ -63,9 +63,6 @@ public:
     // or in the future (the clock was set back).
     void checkIfOverdue();
 
-    // Only https pages with a host are opened: a feed can name any scheme.
-    static bool isOpenablePage(const QUrl& url);
-
     static UpdaterService& shared();
     static std::unique_ptr<UpdaterService> create(ServiceContext& context);
 

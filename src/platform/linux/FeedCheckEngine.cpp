@@ -75,10 +75,6 @@ bool FeedCheckEngine::canCheckForUpdates() const {
     return delegate_ != nullptr && !reply_;
 }
 
-bool FeedCheckEngine::isSecureFeedURL(const QUrl& url) {
-    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
-}
-
 void FeedCheckEngine::check(bool userInitiated) {
     if (!canCheckForUpdates()) {
         return;
@@ -94,7 +90,7 @@ void FeedCheckEngine::check(bool userInitiated) {
         finish(result);
         return;
     }
-    if (!isSecureFeedURL(*feed)) {
+    if (!isSecureWebAddress(*feed)) {
         const QString shown = feed->isValid() ? feed->toDisplayString() : feed->errorString();
         updatesLog().warning(
             QStringLiteral("Refusing the update feed \"%1\": only https addresses are read")

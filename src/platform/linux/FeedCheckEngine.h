@@ -45,9 +45,6 @@ public:
     void checkForUpdatesInBackground() override { check(false); }
     void checkForUpdates() override { check(true); }
 
-    // Only https addresses with a host are ever asked.
-    static bool isSecureFeedURL(const QUrl& url);
-
 private:
     void check(bool userInitiated);
     void readSome();
