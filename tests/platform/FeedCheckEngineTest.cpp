@@ -5,137 +5,24 @@
 #include "platform/Bundle.h"
 #include "platform/Dispatch.h"
 #include "platform/UserDefaults.h"
+#include "support/FeedServer.h"
 #include "support/QtPrinting.h"
 #include "support/TestContext.h"
 #include "support/Waiting.h"
 
-#include <QFile>
 #include <QSignalSpy>
-#include <QSslKey>
-#include <QSslServer>
-#include <QSslSocket>
 #include <QTcpServer>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 namespace pellora::platform {
 namespace {
 
 using Outcome = UpdateCheckResult::Outcome;
-
-QByteArray contentsOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString supportFile(const char* name) {
-    return QStringLiteral(PELLORA_SOURCE_DIR "/tests/support/") + QLatin1String(name);
-}
-
-QSslCertificate serverCertificate() {
-    return QSslCertificate(contentsOf(supportFile("feed-server.crt")), QSsl::Pem);
-}
-
-// The feed's words for the releases given as (version, short version) pairs.
-QByteArray feedOf(std::initializer_list<std::pair<const char*, const char*>> releases) {
-    QByteArray feed =
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-        "<rss version=\"2.0\" xmlns:pl=\"https://ostrel.com/xmlns/pellora-updates\">"
-        "<channel><title>Pellora</title>";
-    for (const auto& [version, shortVersion] : releases) {
-        feed += QByteArray("<item><title>Pellora ") + shortVersion + "</title>" +
-                "<link>https://example.com/releases/" + shortVersion + "</link>" +
-                "<description>Notes of " + shortVersion + "</description>" + "<pl:version>" +
-                version + "</pl:version><pl:shortVersionString>" + shortVersion +
-                "</pl:shortVersionString></item>";
-    }
-    return feed + "</channel></rss>";
-}
-
-// An HTTPS server on 127.0.0.1 with the certificate of tests/support. It answers each request
-// with what `respond` gives for the request's target, then closes the connection.
-class FeedServer {
-public:
-    struct Response {
-        QByteArray status = "200 OK";
-        QByteArray body = {};
-        QByteArray headers = {};    // extra header lines, each ending in "\r\n"
-        bool contentLength = true;  // else the body ends when the connection does
-        bool hold = false;          // kept until release()
-    };
-
-    FeedServer() {
-        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.setLocalCertificate(serverCertificate());
-        configuration.setPrivateKey(
-            QSslKey(contentsOf(supportFile("feed-server.key")), QSsl::Ec, QSsl::Pem));
-        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
-        server_.setSslConfiguration(configuration);
-        QObject::connect(&server_, &QTcpServer::pendingConnectionAvailable, &server_,
-                         [this] { accept(); });
-        listening_ = server_.listen(QHostAddress::LocalHost, 0);
-    }
-
-    bool listening() const { return listening_; }
-    QUrl url(const QString& pathAndQuery) const {
-        return QUrl(
-            QStringLiteral("https://127.0.0.1:%1%2").arg(server_.serverPort()).arg(pathAndQuery));
-    }
-    // The request targets received ("/feed.xml?a=b"), in order.
-    const QList<QByteArray>& targets() const { return targets_; }
-    void release() {
-        for (const auto& [socket, response] : held_) {
-            if (socket) {
-                send(socket, response);
-            }
-        }
-        held_.clear();
-    }
-
-    std::function<Response(const QByteArray& target)> respond = [](const QByteArray&) {
-        return Response{};
-    };
-
-private:
-    void accept() {
-        while (QTcpSocket* socket = server_.nextPendingConnection()) {
-            auto buffer = std::make_shared<QByteArray>();
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
-                buffer->append(socket->readAll());
-                if (!buffer->contains("\r\n\r\n")) {
-                    return;
-                }
-                const QByteArray target = buffer->left(buffer->indexOf("\r\n")).split(' ').value(1);
-                buffer->clear();
-                targets_.append(target);
-                const Response response = respond(target);
-                if (response.hold) {
-                    held_.push_back({socket, response});
-                } else {
-                    send(socket, response);
-                }
-            });
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    }
-
-    static void send(QTcpSocket* socket, const Response& response) {
-        QByteArray reply = "HTTP/1.1 " + response.status + "\r\nConnection: close\r\n";
-        if (response.contentLength) {
-            reply += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-        }
-        socket->write(reply + response.headers + "\r\n" + response.body);
-        socket->disconnectFromHost();
-    }
-
-    QSslServer server_;
-    bool listening_ = false;
-    QList<QByteArray> targets_;
-    std::vector<std::pair<QPointer<QTcpSocket>, Response>> held_;
-};
+using test::feedOf;
+using test::FeedServer;
+using test::feedServerCertificate;
 
 // A plain TCP listener that counts who connects: nothing should.
 class Listener {
@@ -177,7 +64,7 @@ protected:
         configuration.systemVersion = QStringLiteral("6.1.0");
         configuration.transferTimeout = std::chrono::seconds(20);
         if (trustTheServer) {
-            configuration.tls.setCaCertificates({serverCertificate()});
+            configuration.tls.setCaCertificates({feedServerCertificate()});
         }
         return configuration;
     }

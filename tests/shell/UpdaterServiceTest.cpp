@@ -6,12 +6,17 @@
 #include "fakes/FakeWorkspace.h"
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
+#include "platform/linux/FeedCheckEngine.h"
 #include "shell/SettingsWindow.h"
 #include "shell/UpdaterDelegate.h"
 #include "store/UuidText.h"
+#include "support/FeedServer.h"
 #include "support/QtPrinting.h"
 #include "support/TestContext.h"
+#include "support/Waiting.h"
 
+#include <QSignalSpy>
+#include <QUrlQuery>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -401,6 +406,44 @@ TEST_F(UpdaterServiceTest, longReleaseNotesAreCut) {
     EXPECT_TRUE(shown.contains(QString(UpdaterService::maximumNotesLength, QLatin1Char('n')) +
                                QChar(0x2026)));
     EXPECT_FALSE(shown.contains(QString(UpdaterService::maximumNotesLength + 1, QLatin1Char('n'))));
+}
+
+TEST_F(UpdaterServiceTest, aCheckThroughTheRealEngineSendsTheParametersOnlyWhenShared) {
+    test::FeedServer server;
+    ASSERT_TRUE(server.listening());
+    server.respond = [](const QByteArray&) {
+        return test::FeedServer::Response{.body = test::feedOf({{"6", "0.6"}})};
+    };
+    platform::FeedCheckEngine::Configuration configuration;
+    configuration.ownVersion = QStringLiteral("5");
+    configuration.tls.setCaCertificates({test::feedServerCertificate()});
+    platform::FeedCheckEngine realEngine(defaults(), configuration);
+    auto withOverride = delegate();
+    withOverride->feedURLOverride = server.url(QStringLiteral("/appcast.xml")).toString();
+    UpdaterService updater(realEngine, std::move(withOverride), workspace, dispatch, alerts,
+                           defaults());
+
+    for (const bool share : {true, false}) {
+        SCOPED_TRACE(share ? "shared" : "not shared");
+        defaults().set(UpdaterDelegate::shareStatisticsKey, share);
+        QSignalSpy finished(&realEngine, &platform::UpdateEngine::checkFinished);
+        updater.checkForUpdates();
+        ASSERT_TRUE(test::waitUntil([&] { return finished.size() > 0; }));
+        dispatch.runMainQueue();
+        EXPECT_TRUE(alerts.journal().last().startsWith(
+            QStringLiteral("inform: A new version of Pellora is available. | Pellora 0.6 (6)")));
+        const QUrlQuery query(QUrl(QString::fromLatin1(server.targets().last())));
+        if (!share) {
+            EXPECT_TRUE(query.isEmpty()) << server.targets().last().toStdString();
+            continue;
+        }
+        const QList<std::pair<QString, QString>> expected = {
+            {"appVersion", "0.1.0"},
+            {"appBuild", "5"},
+            {"osVersion", "6.1.0"},
+            {"installId", *defaults().string(UpdaterDelegate::installIDKey)}};
+        EXPECT_EQ(query.queryItems(), expected);
+    }
 }
 
 }  // namespace
