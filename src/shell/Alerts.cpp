@@ -3,6 +3,7 @@
 #include "platform/ServiceContext.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -34,13 +35,50 @@ std::unique_ptr<Alerts> Alerts::create(ServiceContext&) {
     return std::make_unique<MessageBoxAlerts>();
 }
 
+Alerts::Answer Alerts::inform(QWidget* parent, const QString& message,
+                              const QString& informativeText, const QString& actionTitle) {
+    Alert alert;
+    alert.message = message;
+    alert.informativeText = informativeText;
+    alert.parent = parent;
+    if (actionTitle.isEmpty()) {
+        alert.buttons = {QStringLiteral("OK")};
+        alert.cancelButton = 0;
+        run(alert);
+        return Answer::Reject;
+    }
+    alert.buttons = {actionTitle, QStringLiteral("OK")};
+    alert.cancelButton = 1;
+    return run(alert) == 0 ? Answer::Accept : Answer::Reject;
+}
+
+Alerts::Answer Alerts::askWarning(QWidget* parent, const QString& message,
+                                  const QString& informativeText, const QString& acceptTitle,
+                                  const QString& rejectTitle) {
+    Alert alert;
+    alert.style = Alert::Style::Warning;
+    alert.message = message;
+    alert.informativeText = informativeText;
+    alert.buttons = {acceptTitle, rejectTitle};
+    alert.cancelButton = 1;
+    alert.parent = parent;
+    return run(alert) == 0 ? Answer::Accept : Answer::Reject;
+}
+
 int MessageBoxAlerts::run(const Alert& alert) {
     QMessageBox box(alert.parent.data());
     box.setIcon(iconFor(alert.style));
+    box.setWindowTitle(QStringLiteral("Pellora"));
     box.setTextFormat(Qt::PlainText);
     box.setText(alert.message);
-    box.setInformativeText(alert.informativeText);
-    box.setWindowTitle(QString());
+    if (!alert.informativeText.isEmpty()) {
+        box.setInformativeText(alert.informativeText);
+        // The informative label follows the main text's format only for rich text; ask for
+        // plain text outright.
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            label->setTextFormat(Qt::PlainText);
+        }
+    }
 
     QStringList titles = alert.buttons;
     if (titles.isEmpty()) {

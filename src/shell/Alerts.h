@@ -27,14 +27,27 @@ struct Alert {
     QPointer<QWidget> parent;
 };
 
-// Asks the user and waits for the answer. Main thread.
+// Asks the user and waits for the answer, behind an interface so that tests answer. Main thread.
 class Alerts {
 public:
+    enum class Answer { Accept, Reject };
+
     virtual ~Alerts() = default;
 
     // The index of the chosen button; the cancel button's index when the alert is dismissed,
     // else -1.
     virtual int run(const Alert& alert) = 0;
+
+    // An information message with "OK". With `actionTitle` it also offers that action, the
+    // default button; Accept when the action was chosen.
+    virtual Answer inform(QWidget* parent, const QString& message, const QString& informativeText,
+                          const QString& actionTitle = {});
+
+    // A warning-style question with two buttons: `acceptTitle` (the default) and `rejectTitle`
+    // (which Escape also chooses). Accept when the first was chosen.
+    virtual Answer askWarning(QWidget* parent, const QString& message,
+                              const QString& informativeText, const QString& acceptTitle,
+                              const QString& rejectTitle);
 
     static Alerts& shared();
     static std::unique_ptr<Alerts> create(ServiceContext& context);
