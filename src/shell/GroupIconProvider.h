@@ -4,8 +4,10 @@
 #include <QHash>
 #include <QImage>
 #include <QRectF>
+#include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <shared_mutex>
@@ -65,6 +67,9 @@ public:
     // Uncached. Null when the size gives no bitmap.
     static QImage renderEmojiIcon(const AppGroup& group, double size);
     static QImage renderGridIcon(const AppGroup& group, double size);
+    // The same with the applications' icons from `iconFor` instead of the shared icon cache.
+    using IconLookup = std::function<QImage(const QString& bundleID)>;
+    static QImage renderGridIcon(const AppGroup& group, double size, const IconLookup& iconFor);
     // The tile by the style rule, for the icon file; nothing when the size gives no bitmap.
     static std::optional<QImage> cgImage(const AppGroup& group, double size);
     // The group's colour, else grey (199, 199, 199).

@@ -103,6 +103,12 @@ QImage GroupIconProvider::renderEmojiIcon(const AppGroup& group, double size) {
 }
 
 QImage GroupIconProvider::renderGridIcon(const AppGroup& group, double size) {
+    return renderGridIcon(
+        group, size, [](const QString& bundleID) { return IconProvider::shared().icon(bundleID); });
+}
+
+QImage GroupIconProvider::renderGridIcon(const AppGroup& group, double size,
+                                         const IconLookup& iconFor) {
     QImage bitmap = makeBitmap(size);
     if (bitmap.isNull()) {
         return renderEmojiIcon(group, size);
@@ -111,13 +117,10 @@ QImage GroupIconProvider::renderGridIcon(const AppGroup& group, double size) {
     QPainter painter(&bitmap);
     drawSquare(painter, geometry, fillColor(group));
     const int count = static_cast<int>(std::min<qsizetype>(group.apps.size(), 4));
-    if (count > 0) {
-        IconProvider& icons = IconProvider::shared();
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        for (int i = 0; i < count; ++i) {
-            const QRectF rect = count == 1 ? geometry.single : geometry.cellRect(i);
-            painter.drawImage(rect, icons.icon(group.apps[i].bundleID));
-        }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (int i = 0; i < count; ++i) {
+        const QRectF rect = count == 1 ? geometry.single : geometry.cellRect(i);
+        painter.drawImage(rect, iconFor(group.apps[i].bundleID));
     }
     return bitmap;
 }
