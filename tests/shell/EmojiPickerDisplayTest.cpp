@@ -89,6 +89,11 @@ TEST_F(EmojiPickerDisplayTest, ACellClickPicksAndTheButtonClickCloses) {
     ASSERT_TRUE(clickAt(button));
     ASSERT_TRUE(test::waitUntil([&] { return button->showPicker(); }));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(button->picker()));
+    // The whole palette, the pick highlighted in both its categories.
+    auto* view = button->picker()->findChild<EmojiPickerView*>();
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->widget()->grab().save(QStringLiteral(PELLORA_SCREENSHOTS_DIR "/") +
+                                            QStringLiteral("emoji-picker-palette.png")));
     ASSERT_TRUE(clickAt(button));
     ASSERT_TRUE(test::waitUntil([&] { return !button->showPicker(); }));
     QTest::qWait(quietMs);
