@@ -17,7 +17,7 @@
 #include "store/AppGroup.h"
 #include "store/AppShortcutsRefresher.h"
 #include "store/ConfigManager.h"
-#include "store/GroupIconCache.h"
+#include "store/GroupIconInvalidation.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -97,13 +97,13 @@ void loadStore(benchmark::State& state) {
     services.get<ConfigManager>();
     auto& locations = services.get<platform::FileLocations>();
     auto& defaults = services.get<platform::UserDefaultsCenter>().standard();
-    auto& iconCache = services.get<GroupIconCache>();
+    auto& iconInvalidation = services.get<GroupIconInvalidation>();
     auto& refresher = services.get<AppShortcutsRefresher>();
     auto& reader = services.get<platform::ApplicationReader>();
     auto& dispatch = services.get<platform::Dispatch>();
     for (auto _ : state) {
-        auto store = std::make_unique<ConfigManager>(locations, defaults, iconCache, refresher,
-                                                     reader, dispatch);
+        auto store = std::make_unique<ConfigManager>(locations, defaults, iconInvalidation,
+                                                     refresher, reader, dispatch);
         benchmark::DoNotOptimize(store->groups().size());
         state.PauseTiming();
         store.reset();

@@ -12,7 +12,7 @@
 #include "platform/ServiceContext.h"
 #include "platform/UserDefaults.h"
 #include "store/AppShortcutsRefresher.h"
-#include "store/GroupIconCache.h"
+#include "store/GroupIconInvalidation.h"
 #include "store/UuidText.h"
 
 #include <QCoreApplication>
@@ -73,14 +73,15 @@ QByteArray encodeShortcuts(const ConfigManager::Shortcuts& shortcuts) {
 }  // namespace
 
 ConfigManager::ConfigManager(const platform::FileLocations& locations,
-                             platform::UserDefaults& defaults, GroupIconCache& iconCache,
+                             platform::UserDefaults& defaults,
+                             GroupIconInvalidation& iconInvalidation,
                              AppShortcutsRefresher& shortcutsRefresher,
                              const platform::ApplicationReader& applicationReader,
                              platform::Dispatch& dispatch, QObject* parent)
     : QObject(parent),
       applicationReader_(applicationReader),
       defaults_(defaults),
-      iconCache_(iconCache),
+      iconInvalidation_(iconInvalidation),
       shortcutsRefresher_(shortcutsRefresher),
       groupsWriter_(std::make_unique<platform::BackgroundWriter>(dispatch)) {
     if (QCoreApplication* app = QCoreApplication::instance()) {
@@ -109,9 +110,9 @@ ConfigManager& ConfigManager::shared() {
 std::unique_ptr<ConfigManager> ConfigManager::create(ServiceContext& context) {
     return std::make_unique<ConfigManager>(
         context.get<platform::FileLocations>(),
-        context.get<platform::UserDefaultsCenter>().standard(), context.get<GroupIconCache>(),
-        context.get<AppShortcutsRefresher>(), context.get<platform::ApplicationReader>(),
-        context.get<platform::Dispatch>());
+        context.get<platform::UserDefaultsCenter>().standard(),
+        context.get<GroupIconInvalidation>(), context.get<AppShortcutsRefresher>(),
+        context.get<platform::ApplicationReader>(), context.get<platform::Dispatch>());
 }
 
 QList<AppGroup> ConfigManager::defaultGroups() {
@@ -228,7 +229,7 @@ void ConfigManager::assignShortcuts(Shortcuts shortcuts) {
 void ConfigManager::runGroupsChangedChain() {
     saveGroups();
     pruneShortcuts();
-    iconCache_.invalidateAll();
+    iconInvalidation_.invalidateAll();
     refreshAppShortcuts();
 }
 

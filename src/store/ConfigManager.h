@@ -16,7 +16,7 @@
 namespace pellora {
 class ServiceContext;
 class AppShortcutsRefresher;
-class GroupIconCache;
+class GroupIconInvalidation;
 
 namespace platform {
 class ApplicationReader;
@@ -44,7 +44,8 @@ public:
     using Shortcuts = QMap<std::int64_t, QUuid>;
 
     ConfigManager(const platform::FileLocations& locations, platform::UserDefaults& defaults,
-                  GroupIconCache& iconCache, AppShortcutsRefresher& shortcutsRefresher,
+                  GroupIconInvalidation& iconInvalidation,
+                  AppShortcutsRefresher& shortcutsRefresher,
                   const platform::ApplicationReader& applicationReader,
                   platform::Dispatch& dispatch, QObject* parent = nullptr);
     ~ConfigManager() override;
@@ -114,7 +115,7 @@ private:
 
     const platform::ApplicationReader& applicationReader_;
     platform::UserDefaults& defaults_;
-    GroupIconCache& iconCache_;
+    GroupIconInvalidation& iconInvalidation_;
     AppShortcutsRefresher& shortcutsRefresher_;
     QString groupsFile_;
     std::unique_ptr<platform::BackgroundWriter> groupsWriter_;

@@ -8,7 +8,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/linux/PropertyListDefaultsStorage.h"
 #include "store/AppShortcutsRefresher.h"
-#include "store/GroupIconCache.h"
+#include "store/GroupIconInvalidation.h"
 #include "store/UuidText.h"
 #include "support/QtPrinting.h"
 #include "support/ScopedFileFailures.h"
@@ -103,7 +103,7 @@ protected:
 
     ConfigManager& store() { return services.get<ConfigManager>(); }
     platform::UserDefaults& defaults() { return defaultsCenter->standard(); }
-    GroupIconCache& iconCache() { return services.get<GroupIconCache>(); }
+    GroupIconInvalidation& iconInvalidation() { return services.get<GroupIconInvalidation>(); }
 
     QString folder() const {
         return locations->applicationSupportDirectory() + QStringLiteral("/Pellora");
@@ -223,7 +223,8 @@ TEST_F(ConfigManagerTest, StartUpSources) {
         if (c.mirror) {
             defaults().set(QStringLiteral("pellora_groups"), PropertyList(*c.mirror));
         }
-        ConfigManager manager(*locations, defaults(), iconCache(), *refresher, *reader, *dispatch);
+        ConfigManager manager(*locations, defaults(), iconInvalidation(), *refresher, *reader,
+                              *dispatch);
 
         QList<AppGroup> expected;
         switch (c.expect) {
@@ -304,7 +305,8 @@ TEST_F(ConfigManagerTest, AGroupsFileThatIsNoRegularFileIsMovedAsideAtOnce) {
         defaults().set(QStringLiteral("pellora_groups"),
                        PropertyList(AppGroup::encodeList({mirrored})));
 
-        ConfigManager manager(*locations, defaults(), iconCache(), *refresher, *reader, *dispatch);
+        ConfigManager manager(*locations, defaults(), iconInvalidation(), *refresher, *reader,
+                              *dispatch);
         EXPECT_EQ(manager.groups(), QList<AppGroup>{mirrored});
         ASSERT_TRUE(manager.synchronize());
         EXPECT_TRUE(QFileInfo(groupsFile()).isFile());
@@ -350,7 +352,7 @@ TEST_F(ConfigManagerTest, AGroupsFileThatCannotBeReadNowOrSetAsideIsLeftUntilThe
         {
             std::optional<test::ScopedFileFailures> failing;
             failing.emplace("groups.json", c.openError, c.renameError);
-            ConfigManager manager(*locations, defaults(), iconCache(), *refresher, *reader,
+            ConfigManager manager(*locations, defaults(), iconInvalidation(), *refresher, *reader,
                                   *dispatch);
             EXPECT_EQ(manager.groups(), QList<AppGroup>{mirrored});
             ASSERT_TRUE(manager.synchronize());
@@ -513,7 +515,8 @@ TEST_F(ConfigManagerTest, StoredShortcutTablesAtStartUp) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         storeShortcutTable(c.stored);
-        ConfigManager manager(*locations, defaults(), iconCache(), *refresher, *reader, *dispatch);
+        ConfigManager manager(*locations, defaults(), iconInvalidation(), *refresher, *reader,
+                              *dispatch);
         EXPECT_EQ(manager.groupShortcuts(), c.expected);
         // The stored table matches the one in memory, written with upper-case identifiers.
         QJsonObject expectedTable;
@@ -539,7 +542,8 @@ TEST_F(ConfigManagerTest, ShortcutActionsAreRefreshedOutsideAgentsOnly) {
         SCOPED_TRACE(c.what);
         setBundleIdentifier(c.identifier);
         CountingRefresher counting;
-        ConfigManager manager(*locations, defaults(), iconCache(), counting, *reader, *dispatch);
+        ConfigManager manager(*locations, defaults(), iconInvalidation(), counting, *reader,
+                              *dispatch);
         EXPECT_EQ(counting.calls, c.refreshesAtStart);
         manager.setGroups({});
         EXPECT_EQ(counting.calls, c.refreshesAtStart * 3 / 2);
@@ -552,7 +556,8 @@ TEST_F(ConfigManagerTest, EveryAssignmentSavesPrunesEmptiesTheIconCacheAndRefres
     ConfigManager& manager = store();
     QList<AppGroup> groups = manager.groups();
     manager.setGroupShortcuts({{5, groups[2].id}, {1, groups[0].id}});
-    iconCache().storeImage(QImage(4, 4, QImage::Format_ARGB32), groups[0].id);
+    int iconCacheEmptied = 0;
+    iconInvalidation().setHandler([&] { ++iconCacheEmptied; });
     const int refreshes = refresher->calls;
     QSignalSpy groupsSpy(&manager, &ConfigManager::groupsChanged);
     QSignalSpy shortcutsSpy(&manager, &ConfigManager::groupShortcutsChanged);
@@ -569,7 +574,7 @@ TEST_F(ConfigManagerTest, EveryAssignmentSavesPrunesEmptiesTheIconCacheAndRefres
     EXPECT_EQ(shortcutsSpy.count(), 1);
     EXPECT_EQ(storedShortcutTable(),
               (QJsonObject{{QStringLiteral("1"), uuidString(groups[0].id)}}));
-    EXPECT_FALSE(iconCache().cachedImage(groups[0].id));
+    EXPECT_EQ(iconCacheEmptied, 1);
     EXPECT_EQ(refresher->calls, refreshes + 1);
 
     manager.setGroups({});
@@ -577,6 +582,8 @@ TEST_F(ConfigManagerTest, EveryAssignmentSavesPrunesEmptiesTheIconCacheAndRefres
     EXPECT_EQ(storedShortcutTable(), QJsonObject());
     ASSERT_TRUE(manager.synchronize());
     EXPECT_EQ(readGroupsFile(), QByteArray("[]"));
+    EXPECT_EQ(iconCacheEmptied, 2);
+    iconInvalidation().setHandler({});
 }
 
 TEST_F(ConfigManagerTest, AFailedFileWriteLeavesTheFileAndStillMirrors) {
@@ -662,7 +669,8 @@ TEST_F(ConfigManagerTest, AddGroupBindsTheLowestFreeDigit) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ConfigManager manager(*locations, defaults(), iconCache(), *refresher, *reader, *dispatch);
+        ConfigManager manager(*locations, defaults(), iconInvalidation(), *refresher, *reader,
+                              *dispatch);
         const QUuid holder = manager.groups().first().id;
         ConfigManager::Shortcuts shortcuts;
         for (std::int64_t digit : c.bound) {

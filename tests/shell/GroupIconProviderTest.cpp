@@ -1,4 +1,14 @@
-#include "store/GroupIconCache.h"
+#include "shell/GroupIconProvider.h"
+
+#include "fakes/FakeApplicationReader.h"
+#include "fakes/FakeDispatch.h"
+#include "fakes/FakeFileLocations.h"
+#include "fakes/MemoryDefaultsStorage.h"
+#include "platform/Bundle.h"
+#include "platform/UserDefaults.h"
+#include "store/ConfigManager.h"
+#include "store/GroupIconInvalidation.h"
+#include "support/TestContext.h"
 
 #include <QColor>
 
@@ -17,8 +27,8 @@ QImage filled(int size, QRgb colour) {
     return image;
 }
 
-TEST(GroupIconCache, OneImagePerGroupWhateverTheSize) {
-    GroupIconCache cache;
+TEST(GroupIconProvider, OneImagePerGroupWhateverTheSize) {
+    GroupIconProvider cache;
     const QUuid group = QUuid::createUuid();
     const QUuid other = QUuid::createUuid();
     EXPECT_FALSE(cache.cachedImage(group));
@@ -34,8 +44,8 @@ TEST(GroupIconCache, OneImagePerGroupWhateverTheSize) {
     EXPECT_EQ(cache.cachedImage(group)->size(), QSize(64, 64));
 }
 
-TEST(GroupIconCache, InvalidationIsSeenByTheNextRead) {
-    GroupIconCache cache;
+TEST(GroupIconProvider, InvalidationIsSeenByTheNextRead) {
+    GroupIconProvider cache;
     const QUuid a = QUuid::createUuid();
     const QUuid b = QUuid::createUuid();
     const QUuid absent = QUuid::createUuid();
@@ -58,8 +68,8 @@ TEST(GroupIconCache, InvalidationIsSeenByTheNextRead) {
 
 // Readers only ever see an image that was stored for the group they ask about, while writers
 // store, remove and empty concurrently.
-TEST(GroupIconCache, ConcurrentReadersAndWriters) {
-    GroupIconCache cache;
+TEST(GroupIconProvider, ConcurrentReadersAndWriters) {
+    GroupIconProvider cache;
     constexpr int groupCount = 8;
     std::vector<QUuid> groups;
     for (int i = 0; i < groupCount; ++i) {
@@ -109,6 +119,39 @@ TEST(GroupIconCache, ConcurrentReadersAndWriters) {
     cache.invalidateAll();
     for (const QUuid& group : groups) {
         EXPECT_FALSE(cache.cachedImage(group));
+    }
+}
+
+// The group store reaches the cache only through its invalidation; the provider made by a
+// context is connected to it whether the store came first or not.
+TEST(GroupIconProviderInContext, EveryChangeOfTheGroupsEmptiesTheCache) {
+    test::TemporaryHome home;
+    for (bool storeFirst : {true, false}) {
+        SCOPED_TRACE(storeFirst ? "store made first" : "provider made first");
+        ScopedServiceContext services;
+        auto& dispatch =
+            services.install<platform::Dispatch>(std::make_unique<test::FakeDispatch>());
+        services.install<platform::FileLocations>(
+            std::make_unique<test::FakeFileLocations>(home.root()));
+        services.install<platform::UserDefaultsCenter>(
+            std::make_unique<platform::UserDefaultsCenter>(
+                std::make_unique<test::MemoryDefaultsStorage>(), dispatch,
+                QStringLiteral("com.ostrel.pellora")));
+        services.install<platform::ApplicationReader>(
+            std::make_unique<test::FakeApplicationReader>());
+        services.install<platform::MainBundle>(std::make_unique<platform::MainBundle>(
+            platform::Bundle(home.root() + QStringLiteral("/Pellora.app"), {})));
+        if (storeFirst) {
+            services.get<ConfigManager>();
+        }
+        GroupIconProvider& provider = services.get<GroupIconProvider>();
+        ConfigManager& store = services.get<ConfigManager>();
+        const QUuid id = store.groups().value(0).id;
+        provider.storeImage(filled(8, qRgb(1, 2, 3)), id);
+        ASSERT_TRUE(provider.cachedImage(id));
+
+        store.setGroups(store.groups());
+        EXPECT_FALSE(provider.cachedImage(id));
     }
 }
 
