@@ -8,9 +8,17 @@
 #include <QProcess>
 #include <QSignalSpy>
 
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
+
+#include <sys/uio.h>
 
 namespace pellora {
 namespace {
@@ -20,6 +28,112 @@ using platform::XcbScreens;
 
 // The test session's Xvfb screen.
 const ScreenRect frame{0, 0, 1280, 800};
+
+bool movePointer(int x, int y) {
+    return QProcess::execute(
+               QStringLiteral("xdotool"),
+               {QStringLiteral("mousemove"), QString::number(x), QString::number(y)}) == 0;
+}
+
+// RandR monitors on the session's X server, as `xrandr --setmonitor` makes them: parts of one
+// root window that clients take for screens of their own. The requests are written out here,
+// because the test machine has neither that tool nor xcb's RandR headers.
+class Monitors {
+public:
+    Monitors() : connection_(xcb_connect(nullptr, nullptr)) {}
+    ~Monitors() { xcb_disconnect(connection_); }
+    Monitors(const Monitors&) = delete;
+    Monitors& operator=(const Monitors&) = delete;
+
+    // With `takesOutput` the monitor holds the server's output, whose own monitor then goes.
+    bool set(const char* name, bool primary, const QRect& rect, bool takesOutput) {
+        const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection_, &randr);
+        if (!extension || !extension->present) {
+            return false;
+        }
+        struct {
+            uint8_t major = 0, minor = 0;
+            uint16_t length = 0;
+            uint32_t window = 0, name = 0;
+            uint8_t primary = 0, automatic = 0;
+            uint16_t outputs = 0;
+            int16_t x = 0, y = 0;
+            uint16_t width = 0, height = 0;
+            uint32_t widthMm = 0, heightMm = 0, output = 0;
+        } request;
+        static_assert(sizeof request == 36);
+        request.window = root();
+        request.name = intern(name);
+        request.primary = primary;
+        request.x = static_cast<int16_t>(rect.x());
+        request.y = static_cast<int16_t>(rect.y());
+        request.width = static_cast<uint16_t>(rect.width());
+        request.height = static_cast<uint16_t>(rect.height());
+        request.widthMm = request.width / 4u;
+        request.heightMm = request.height / 4u;
+        if (takesOutput) {
+            const std::optional<uint32_t> output = firstOutput();
+            if (!output) {
+                return false;
+            }
+            request.outputs = 1;
+            request.output = *output;
+        }
+        iovec parts[2] = {{&request, takesOutput ? sizeof request : sizeof request - 4},
+                          {nullptr, 0}};
+        const xcb_protocol_request_t setMonitor{1, &randr, 43, 1};
+        const xcb_void_cookie_t cookie{
+            xcb_send_request(connection_, XCB_REQUEST_CHECKED, parts, &setMonitor)};
+        xcb_generic_error_t* error = xcb_request_check(connection_, cookie);
+        std::free(error);
+        return error == nullptr;
+    }
+
+private:
+    xcb_window_t root() const {
+        return xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    }
+
+    xcb_atom_t intern(const char* name) const {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection_,
+            xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name),
+            nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
+        std::free(reply);
+        return atom;
+    }
+
+    // RRGetScreenResourcesCurrent: the outputs follow the CRTCs after a 32-byte header.
+    std::optional<uint32_t> firstOutput() const {
+        struct {
+            uint8_t major = 0, minor = 0;
+            uint16_t length = 0;
+            uint32_t window = 0;
+        } request;
+        request.window = root();
+        iovec parts[2] = {{&request, sizeof request}, {nullptr, 0}};
+        const xcb_protocol_request_t getResources{1, &randr, 25, 0};
+        const unsigned sequence = xcb_send_request(connection_, 0, parts, &getResources);
+        auto* reply = static_cast<uint8_t*>(xcb_wait_for_reply(connection_, sequence, nullptr));
+        std::optional<uint32_t> output;
+        if (reply) {
+            uint16_t crtcs = 0, outputs = 0;
+            std::memcpy(&crtcs, reply + 16, 2);
+            std::memcpy(&outputs, reply + 18, 2);
+            if (outputs > 0) {
+                uint32_t first = 0;
+                std::memcpy(&first, reply + 32 + 4 * crtcs, 4);
+                output = first;
+            }
+        }
+        std::free(reply);
+        return output;
+    }
+
+    static inline xcb_extension_t randr{"RANDR", 0};
+    xcb_connection_t* connection_;
+};
 
 class ScreensDisplayTest : public test::ContextTest {
 protected:
@@ -33,12 +147,17 @@ protected:
         }
     }
 
-    // A dock along `edge` that reserves `thickness` pixels of it; nullptr when it did not come up.
-    QProcess* startDock(const char* edge, int thickness) {
+    // A dock along `edge` of `area` (the whole screen when empty) that reserves `thickness`
+    // pixels of it; nullptr when it did not come up.
+    QProcess* startDock(const char* edge, int thickness, const QRect& area = {}) {
         auto& dock = *docks.emplace_back(std::make_unique<QProcess>());
         dock.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        dock.start(QStringLiteral(PELLORA_TEST_PROGRAMS_DIR "/dock-window"),
-                   {QString::fromLatin1(edge), QString::number(thickness)});
+        QStringList arguments{QString::fromLatin1(edge), QString::number(thickness)};
+        if (!area.isEmpty()) {
+            arguments << QString::number(area.x()) << QString::number(area.y())
+                      << QString::number(area.width()) << QString::number(area.height());
+        }
+        dock.start(QStringLiteral(PELLORA_TEST_PROGRAMS_DIR "/dock-window"), arguments);
         return answer(dock) == "ready" ? &dock : nullptr;
     }
 
@@ -128,13 +247,73 @@ TEST_F(ScreensDisplayTest, DocksOnSeveralEdgesAddUp) {
     EXPECT_EQ(DockGeometry::dockEdge(screens.screens().front()), DockEdge::bottom);
 }
 
+TEST_F(ScreensDisplayTest, WindowsThatReserveNothingComeAndGoUntold) {
+    QSignalSpy changed(&screens, &platform::Screens::changed);
+    const auto listed = [] {
+        QProcess list;
+        list.start(QStringLiteral("wmctrl"), {QStringLiteral("-l")});
+        return list.waitForFinished() && list.readAll().contains("pellora-plain");
+    };
+    QProcess terminal;
+    terminal.start(QStringLiteral("xterm"), {QStringLiteral("-T"), QStringLiteral("pellora-plain"),
+                                             QStringLiteral("-e"), QStringLiteral("sleep 600")});
+    ASSERT_TRUE(test::waitUntil(listed));
+    terminal.kill();
+    terminal.waitForFinished();
+    ASSERT_TRUE(test::waitUntil([&] { return !listed(); }));
+    // A second is far longer than the window manager's word takes to reach this connection.
+    EXPECT_FALSE(test::waitUntil([&] { return !changed.isEmpty(); }, 1000));
+
+    ASSERT_TRUE(startDock("bottom", 40));
+    EXPECT_TRUE(test::waitUntil([&] { return !changed.isEmpty(); }));
+    EXPECT_EQ(screens.screens().front().visibleFrame, ScreenRect(0, 40, 1280, 760));
+}
+
+TEST_F(ScreensDisplayTest, EachOfTwoMonitorsHasItsOwnDockAndVisibleFrame) {
+    // The primary on the lower right, the other above and to the left of it.
+    Monitors monitors;
+    ASSERT_TRUE(monitors.set("PELLORA-A", true, QRect(640, 400, 640, 400), true));
+    ASSERT_TRUE(monitors.set("PELLORA-B", false, QRect(0, 0, 640, 400), false));
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto all = screens.screens();
+        return all.size() == 2 && all[0].name == QStringLiteral("PELLORA-A") &&
+               all[1].name == QStringLiteral("PELLORA-B");
+    }));
+    EXPECT_EQ(screens.screens()[0].frame, ScreenRect(640, 0, 640, 400));
+    EXPECT_EQ(screens.screens()[1].frame, ScreenRect(0, 400, 640, 400));
+
+    // Both docks sit on inner edges, where a single work area for the desktop loses them.
+    ASSERT_TRUE(startDock("left", 50, QRect(640, 400, 640, 400)));
+    ASSERT_TRUE(startDock("bottom", 40, QRect(0, 0, 640, 400)));
+    const ScreenRect visibleA{690, 0, 590, 400};
+    const ScreenRect visibleB{0, 440, 640, 360};
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto all = screens.screens();
+        return all.size() == 2 && all[0].visibleFrame == visibleA &&
+               all[1].visibleFrame == visibleB;
+    })) << testing::PrintToString(screens.screens());
+    const std::vector<platform::Screens::Screen> all = screens.screens();
+    EXPECT_EQ(DockGeometry::dockEdge(all[0]), DockEdge::left);
+    EXPECT_EQ(DockGeometry::dockEdge(all[1]), DockEdge::bottom);
+
+    // The pointer over the upper monitor's Dock, 10 pixels above that monitor's lower edge.
+    ASSERT_TRUE(movePointer(20, 390));
+    ASSERT_TRUE(test::waitUntil([&] { return screens.pointer() == QPointF(20, 409); }));
+    EXPECT_FALSE(all[0].frame.contains(screens.pointer()));
+    ASSERT_TRUE(all[1].frame.contains(screens.pointer()));
+    const std::optional<QPointF> anchor = DockGeometry::mouseOverDock(all[1], screens.pointer());
+    ASSERT_TRUE(anchor);
+    const QSizeF size{600, 340};
+    const QPointF origin = DockGeometry::panelOrigin(size, anchor, all[1]);
+    EXPECT_EQ(origin, QPointF(0, 448));
+    // 8 pixels above that Dock, whose top is at 360 in Qt.
+    EXPECT_EQ(screens.coordinates().toQt(origin, size), QRect(0, 12, 600, 340));
+}
+
 TEST_F(ScreensDisplayTest, ThePointerIsReadInYUpPoints) {
     // xdotool puts the pointer on a pixel; Qt counts rows from the top, the screens from the
     // bottom, so the lowest row is 0.
-    ASSERT_EQ(QProcess::execute(
-                  QStringLiteral("xdotool"),
-                  {QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("799")}),
-              0);
+    ASSERT_TRUE(movePointer(300, 799));
     EXPECT_TRUE(test::waitUntil([&] { return screens.pointer() == QPointF(300, 0); }))
         << screens.pointer().x() << ", " << screens.pointer().y();
 }

@@ -219,13 +219,7 @@ bool XcbScreens::openConnection() {
     notifier_ =
         new QSocketNotifier(xcb_get_file_descriptor(x_->connection), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &XcbScreens::readEvents);
-    xcb_ewmh_get_windows_reply_t list;
-    if (xcb_ewmh_get_client_list_reply(&x_->ewmh, xcb_ewmh_get_client_list(&x_->ewmh, x_->screen),
-                                       &list, nullptr)) {
-        watchClients(std::vector<std::uint32_t>(list.windows, list.windows + list.windows_len));
-        xcb_ewmh_get_windows_reply_wipe(&list);
-    }
-    readEventsLater();
+    reserved_ = readReservations();
     return true;
 }
 
@@ -238,6 +232,7 @@ void XcbScreens::dropConnection() {
     }
     x_ = std::make_unique<Connection>();
     watched_.clear();
+    reserved_.reset();
     lastAttempt_ = std::chrono::steady_clock::now();
     log().warning(QStringLiteral("Lost the connection to the X server at %1: screens are "
                                  "measured without the struts of its panels until it answers")
@@ -295,19 +290,21 @@ void XcbScreens::readEvents() {
     }
     const xcb_ewmh_connection_t& ewmh = x_->ewmh;
     bool changed = false;
-    bool listChanged = false;
+    // Windows come and go all the time; only a change of what they reserve is told.
+    bool reservationsMayDiffer = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(x_->connection)) {
         if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
             const auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
             const xcb_atom_t atom = property->atom;
             if (property->window == x_->root) {
-                listChanged = listChanged || atom == ewmh._NET_CLIENT_LIST;
-                changed = changed || atom == ewmh._NET_CLIENT_LIST || atom == ewmh._NET_WORKAREA ||
-                          atom == ewmh._NET_CURRENT_DESKTOP ||
-                          atom == ewmh._NET_SUPPORTING_WM_CHECK;
+                changed =
+                    changed || atom == ewmh._NET_WORKAREA || atom == ewmh._NET_SUPPORTING_WM_CHECK;
+                reservationsMayDiffer = reservationsMayDiffer || atom == ewmh._NET_CLIENT_LIST ||
+                                        atom == ewmh._NET_CURRENT_DESKTOP;
             } else {
-                changed = changed || atom == ewmh._NET_WM_STRUT ||
-                          atom == ewmh._NET_WM_STRUT_PARTIAL || atom == ewmh._NET_WM_DESKTOP;
+                reservationsMayDiffer = reservationsMayDiffer || atom == ewmh._NET_WM_STRUT ||
+                                        atom == ewmh._NET_WM_STRUT_PARTIAL ||
+                                        atom == ewmh._NET_WM_DESKTOP;
             }
         }
         std::free(event);
@@ -316,14 +313,12 @@ void XcbScreens::readEvents() {
         dropConnection();
         return;
     }
-    if (listChanged) {
-        xcb_ewmh_get_windows_reply_t list;
-        if (xcb_ewmh_get_client_list_reply(
-                &x_->ewmh, xcb_ewmh_get_client_list(&x_->ewmh, x_->screen), &list, nullptr)) {
-            watchClients(std::vector<std::uint32_t>(list.windows, list.windows + list.windows_len));
-            xcb_ewmh_get_windows_reply_wipe(&list);
+    if (reservationsMayDiffer) {
+        std::optional<std::vector<Strut>> now = readReservations();
+        if (now != reserved_) {
+            reserved_ = std::move(now);
+            changed = true;
         }
-        readEventsLater();
     }
     if (changed) {
         changedLater();
@@ -379,6 +374,25 @@ std::vector<XcbScreens::Strut> XcbScreens::readStruts(const std::vector<std::uin
     return struts;
 }
 
+std::optional<std::vector<XcbScreens::Strut>> XcbScreens::readReservations() {
+    const xcb_get_property_cookie_t listCookie = xcb_ewmh_get_client_list(&x_->ewmh, x_->screen);
+    const xcb_get_property_cookie_t currentCookie =
+        xcb_ewmh_get_current_desktop(&x_->ewmh, x_->screen);
+    xcb_ewmh_get_windows_reply_t list{};
+    const bool listed = xcb_ewmh_get_client_list_reply(&x_->ewmh, listCookie, &list, nullptr);
+    std::uint32_t current = 0;
+    const bool hasCurrent =
+        xcb_ewmh_get_current_desktop_reply(&x_->ewmh, currentCookie, &current, nullptr);
+    readEventsLater();
+    if (!listed) {
+        return std::nullopt;
+    }
+    const std::vector<std::uint32_t> clients(list.windows, list.windows + list.windows_len);
+    xcb_ewmh_get_windows_reply_wipe(&list);
+    watchClients(clients);
+    return readStruts(clients, hasCurrent ? std::optional(current) : std::nullopt);
+}
+
 std::optional<XcbScreens::Desktop> XcbScreens::readDesktop() {
     if (!ensureConnection()) {
         return std::nullopt;
@@ -388,7 +402,6 @@ std::optional<XcbScreens::Desktop> XcbScreens::readDesktop() {
     // Every request goes out before the first reply is read.
     const xcb_get_geometry_cookie_t geometryCookie = xcb_get_geometry(connection, x_->root);
     const xcb_get_property_cookie_t checkCookie = xcb_ewmh_get_supporting_wm_check(ewmh, x_->root);
-    const xcb_get_property_cookie_t listCookie = xcb_ewmh_get_client_list(ewmh, x_->screen);
     const xcb_get_property_cookie_t workAreaCookie = xcb_ewmh_get_workarea(ewmh, x_->screen);
     const xcb_get_property_cookie_t currentCookie = xcb_ewmh_get_current_desktop(ewmh, x_->screen);
     readEventsLater();
@@ -398,13 +411,6 @@ std::optional<XcbScreens::Desktop> XcbScreens::readDesktop() {
     const bool announced =
         xcb_ewmh_get_supporting_wm_check_reply(ewmh, checkCookie, &check, nullptr) &&
         check != XCB_NONE;
-    xcb_ewmh_get_windows_reply_t list{};
-    const bool listed = xcb_ewmh_get_client_list_reply(ewmh, listCookie, &list, nullptr);
-    std::vector<std::uint32_t> clients;
-    if (listed) {
-        clients.assign(list.windows, list.windows + list.windows_len);
-        xcb_ewmh_get_windows_reply_wipe(&list);
-    }
     xcb_ewmh_get_workarea_reply_t workAreas{};
     const bool hasWorkArea = xcb_ewmh_get_workarea_reply(ewmh, workAreaCookie, &workAreas, nullptr);
     std::uint32_t current = 0;
@@ -433,9 +439,7 @@ std::optional<XcbScreens::Desktop> XcbScreens::readDesktop() {
         return std::nullopt;
     }
     desktop.rootSize = QSize(geometry->width, geometry->height);
-    if (listed) {
-        desktop.struts = readStruts(clients, hasCurrent ? std::optional(current) : std::nullopt);
-    }
+    desktop.struts = readReservations();
     return desktop;
 }
 

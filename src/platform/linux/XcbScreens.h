@@ -42,6 +42,8 @@ public:
         // _NET_WM_STRUT: the thicknesses along the whole of each edge.
         static Strut wholeEdges(std::int64_t left, std::int64_t right, std::int64_t top,
                                 std::int64_t bottom);
+
+        bool operator==(const Strut&) const = default;
     };
 
     XcbScreens();
@@ -71,6 +73,8 @@ private:
     bool openConnection();
     void dropConnection();
     std::optional<Desktop> readDesktop();
+    // What the clients on the current desktop reserve; nothing when the list cannot be read.
+    std::optional<std::vector<Strut>> readReservations();
     std::vector<Strut> readStruts(const std::vector<std::uint32_t>& clients,
                                   std::optional<std::uint32_t> currentDesktop);
     void watchClients(const std::vector<std::uint32_t>& clients);
@@ -84,6 +88,7 @@ private:
     QSocketNotifier* notifier_ = nullptr;
     std::optional<std::chrono::steady_clock::time_point> lastAttempt_;
     std::set<std::uint32_t> watched_;
+    std::optional<std::vector<Strut>> reserved_;  // as last told
     bool drainQueued_ = false;
     bool changeQueued_ = false;
 };
