@@ -1,11 +1,15 @@
 #include "panel/DockGeometry.h"
 #include "platform/linux/XcbScreens.h"
 #include "support/QtPrinting.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ScreenPrinting.h"
 #include "support/TestContext.h"
 #include "support/Waiting.h"
 
+#include <QGuiApplication>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QScreen>
 #include <QSignalSpy>
 
 #include <xcb/xcb.h>
@@ -13,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -133,6 +139,62 @@ private:
 
     static inline xcb_extension_t randr{"RANDR", 0};
     xcb_connection_t* connection_;
+};
+
+double cpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// A bare X server of the test's own, to lose and get back.
+class ExtraServer {
+public:
+    ExtraServer() = default;
+    ExtraServer(const ExtraServer&) = delete;
+    ExtraServer& operator=(const ExtraServer&) = delete;
+    ~ExtraServer() { kill(); }
+
+    // On a free display number, or on `number` again.
+    bool start(int number = 0) {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            number_ = number ? number
+                             : 100 + static_cast<int>(QRandomGenerator::global()->bounded(30000));
+            server_.setStandardErrorFile(QProcess::nullDevice());
+            // -displayfd: the number comes back once the server takes clients.
+            server_.start(
+                QStringLiteral("Xvfb"),
+                {name(), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                 QStringLiteral("-noreset"), QStringLiteral("-displayfd"), QStringLiteral("1")});
+            if (server_.waitForStarted() && test::waitUntil([&] {
+                    return server_.state() != QProcess::Running || server_.canReadLine();
+                }) &&
+                server_.state() == QProcess::Running) {
+                server_.readAll();
+                return true;
+            }
+            kill();
+            if (number) {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    // As in a crash: no word to the clients.
+    void kill() {
+        if (server_.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(server_.processId()), SIGKILL);
+            server_.waitForFinished();
+        }
+    }
+
+    int number() const { return number_; }
+    QString name() const { return QStringLiteral(":%1").arg(number_); }
+
+private:
+    int number_ = 0;
+    QProcess server_;
 };
 
 class ScreensDisplayTest : public test::ContextTest {
@@ -316,6 +378,41 @@ TEST_F(ScreensDisplayTest, ThePointerIsReadInYUpPoints) {
     ASSERT_TRUE(movePointer(300, 799));
     EXPECT_TRUE(test::waitUntil([&] { return screens.pointer() == QPointF(300, 0); }))
         << screens.pointer().x() << ", " << screens.pointer().y();
+}
+
+TEST_F(ScreensDisplayTest, ALostServerCostsNoTimeAndIsReachedAgainWhenItReturns) {
+    ExtraServer server;
+    ASSERT_TRUE(server.start());
+    std::unique_ptr<XcbScreens> lonely;
+    {
+        test::ScopedEnvironment environment;
+        environment.set("DISPLAY", server.name());
+        lonely = std::make_unique<XcbScreens>();
+    }
+    QSignalSpy changed(lonely.get(), &platform::Screens::changed);
+    server.kill();
+    EXPECT_TRUE(test::waitUntil([&] { return !changed.isEmpty(); }));
+
+    // A dead connection's socket reads as ready for ever; nothing may keep turning on it.
+    const double before = cpuSeconds();
+    QTest::qWait(1000);
+    EXPECT_LT(cpuSeconds() - before, 0.3);
+    EXPECT_EQ(changed.size(), 1);
+
+    // Without its X server it still answers, with what Qt knows.
+    QScreen* primary = QGuiApplication::primaryScreen();
+    const platform::ScreenCoordinates convert(primary->geometry());
+    ASSERT_FALSE(lonely->screens().empty());
+    EXPECT_EQ(lonely->screens().front().visibleFrame,
+              convert.fromQt(QRectF(primary->availableGeometry())));
+
+    ASSERT_TRUE(server.start(server.number()));
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            lonely->screens();
+            return changed.size() == 2;
+        },
+        3 * 1000 * XcbScreens::reconnectInterval.count()));
 }
 
 }  // namespace
