@@ -22,22 +22,6 @@ const QSize root{2560, 1080};
 const QRect wide{0, 0, 1920, 1080};
 const QRect small{1920, 0, 640, 480};
 
-Strut bottomOf(std::int64_t thickness, std::int64_t firstX, std::int64_t lastX) {
-    Strut strut;
-    strut.bottom = thickness;
-    strut.bottomStartX = firstX;
-    strut.bottomEndX = lastX;
-    return strut;
-}
-
-Strut leftOf(std::int64_t thickness, std::int64_t firstY, std::int64_t lastY) {
-    Strut strut;
-    strut.left = thickness;
-    strut.leftStartY = firstY;
-    strut.leftEndY = lastY;
-    return strut;
-}
-
 TEST(XcbScreensTest, EachScreenLosesOnlyWhatIsReservedAlongItsOwnEdges) {
     struct Case {
         const char* name;
@@ -47,10 +31,13 @@ TEST(XcbScreensTest, EachScreenLosesOnlyWhatIsReservedAlongItsOwnEdges) {
     };
     const Case cases[] = {
         {"none", {}, wide, small},
-        {"partial, bottom of the wide one", {bottomOf(40, 0, 1919)}, {0, 0, 1920, 1040}, small},
+        {"partial, bottom of the wide one",
+         {Strut{.bottom = 40, .bottomStartX = 0, .bottomEndX = 1919}},
+         {0, 0, 1920, 1040},
+         small},
         // The small screen's lower edge is 600 above the root window's.
         {"partial, bottom of the small one",
-         {bottomOf(630, 1920, 2559)},
+         {Strut{.bottom = 630, .bottomStartX = 1920, .bottomEndX = 2559}},
          wide,
          {1920, 0, 640, 450}},
         {"plain, left and top",
@@ -58,18 +45,31 @@ TEST(XcbScreensTest, EachScreenLosesOnlyWhatIsReservedAlongItsOwnEdges) {
          {60, 25, 1860, 1055},
          {1920, 25, 640, 455}},
         {"plain, right", {Strut::wholeEdges(0, 48, 0, 0)}, wide, {1920, 0, 592, 480}},
-        {"on the inner edge of the small one", {leftOf(1980, 0, 479)}, wide, {1980, 0, 580, 480}},
-        {"partial range beside both screens", {leftOf(60, 2000, 2100)}, wide, small},
-        {"the wider of two on one edge",
-         {bottomOf(30, 0, 1919), bottomOf(45, 100, 200)},
+        {"on the inner edge of the small one",
+         {Strut{.left = 1980, .leftStartY = 0, .leftEndY = 479}},
+         wide,
+         {1980, 0, 580, 480}},
+        {"partial range beside both screens",
+         {Strut{.left = 60, .leftStartY = 2000, .leftEndY = 2100}},
+         wide,
+         small},
+        {"the thicker of two on one edge",
+         {Strut{.bottom = 30, .bottomStartX = 0, .bottomEndX = 1919},
+          Strut{.bottom = 45, .bottomStartX = 100, .bottomEndX = 200}},
          {0, 0, 1920, 1035},
          small},
         {"hostile: larger than every screen",
          {Strut::wholeEdges(0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)},
          wide,
          small},
-        {"hostile: thicker than the root window", {bottomOf(5000, 0, 2559)}, wide, small},
-        {"hostile: a range that ends before it starts", {bottomOf(40, 1919, 0)}, wide, small},
+        {"hostile: thicker than the root window",
+         {Strut{.bottom = 5000, .bottomStartX = 0, .bottomEndX = 2559}},
+         wide,
+         small},
+        {"hostile: a range that ends before it starts",
+         {Strut{.bottom = 40, .bottomStartX = 1919, .bottomEndX = 0}},
+         wide,
+         small},
         {"hostile: left and right that cross",
          {Strut::wholeEdges(1000, 1600, 0, 0)},
          {0, 0, 1920, 1080},
