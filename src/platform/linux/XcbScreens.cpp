@@ -40,7 +40,8 @@ bool meets(std::int64_t first, std::int64_t last, std::int64_t begin, std::int64
 }
 
 // A screen's pixel rectangle, as the X server counts, for Qt's geometry of it: Qt keeps a
-// screen's position in pixels and divides only its size by the scale factor.
+// screen's position in pixels and divides only its size by the scale factor (rounding it, so at
+// a fractional factor the size found here may be a pixel off).
 QRect pixelsOf(const QScreen& screen) {
     const QRect geometry = screen.geometry();
     const double ratio = screen.devicePixelRatio();
@@ -49,11 +50,17 @@ QRect pixelsOf(const QScreen& screen) {
                        static_cast<int>(std::lround(geometry.height() * ratio))));
 }
 
-QRectF logicalOf(const QRect& pixels, const QScreen& screen) {
-    const QPointF origin = screen.geometry().topLeft();
+// The part `visible` of the screen's pixels `pixels`, in Qt's logical geometry: each edge moves
+// in from the screen's own edge by its inset, so a screen that reserves nothing keeps Qt's frame
+// exactly.
+QRectF logicalOf(const QRect& visible, const QRect& pixels, const QScreen& screen) {
+    const QRectF frame(screen.geometry());
     const double ratio = screen.devicePixelRatio();
-    return QRectF(origin + QPointF(pixels.topLeft() - screen.geometry().topLeft()) / ratio,
-                  QSizeF(pixels.size()) / ratio);
+    const double left = (visible.left() - pixels.left()) / ratio;
+    const double top = (visible.top() - pixels.top()) / ratio;
+    const double right = (pixels.x() + pixels.width() - visible.x() - visible.width()) / ratio;
+    const double bottom = (pixels.y() + pixels.height() - visible.y() - visible.height()) / ratio;
+    return frame.adjusted(left, top, -right, -bottom);
 }
 
 // The primary screen first, the others in Qt's order.
@@ -456,9 +463,10 @@ std::vector<Screens::Screen> XcbScreens::screens() {
         const QRect pixels = pixelsOf(*screen);
         QRectF visible = screen->availableGeometry();
         if (desktop && desktop->struts) {
-            visible = logicalOf(visibleArea(pixels, desktop->rootSize, *desktop->struts), *screen);
+            visible = logicalOf(visibleArea(pixels, desktop->rootSize, *desktop->struts), pixels,
+                                *screen);
         } else if (desktop && desktop->workArea && pixels.intersects(*desktop->workArea)) {
-            visible = logicalOf(pixels & *desktop->workArea, *screen);
+            visible = logicalOf(pixels & *desktop->workArea, pixels, *screen);
         }
         // Names tell screens apart; a server that gives two the same, or none, still does.
         const QString given = screen->name().isEmpty() ? QStringLiteral("screen") : screen->name();
