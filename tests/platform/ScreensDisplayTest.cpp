@@ -141,12 +141,6 @@ private:
     xcb_connection_t* connection_;
 };
 
-double cpuSeconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 // A bare X server of the test's own, to lose and get back.
 class ExtraServer {
 public:
@@ -394,9 +388,9 @@ TEST_F(ScreensDisplayTest, ALostServerCostsNoTimeAndIsReachedAgainWhenItReturns)
     EXPECT_TRUE(test::waitUntil([&] { return !changed.isEmpty(); }));
 
     // A dead connection's socket reads as ready for ever; nothing may keep turning on it.
-    const double before = cpuSeconds();
+    const std::clock_t before = std::clock();
     QTest::qWait(1000);
-    EXPECT_LT(cpuSeconds() - before, 0.3);
+    EXPECT_LT(static_cast<double>(std::clock() - before) / CLOCKS_PER_SEC, 0.3);
     EXPECT_EQ(changed.size(), 1);
 
     // Without its X server it still answers, with what Qt knows.
