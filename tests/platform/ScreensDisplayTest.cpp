@@ -141,7 +141,8 @@ private:
     xcb_connection_t* connection_;
 };
 
-// A bare X server of the test's own, to lose and get back.
+// A bare X server of the test's own, as large as the session's, to lose and get back, or to
+// say of itself what no real window manager says.
 class ExtraServer {
 public:
     ExtraServer() = default;
@@ -158,7 +159,8 @@ public:
             // -displayfd: the number comes back once the server takes clients.
             server_.start(
                 QStringLiteral("Xvfb"),
-                {name(), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                {name(), QStringLiteral("-screen"), QStringLiteral("0"),
+                 QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                  QStringLiteral("-noreset"), QStringLiteral("-displayfd"), QStringLiteral("1")});
             if (server_.waitForStarted() && test::waitUntil([&] {
                     return server_.state() != QProcess::Running || server_.canReadLine();
@@ -407,6 +409,97 @@ TEST_F(ScreensDisplayTest, ALostServerCostsNoTimeAndIsReachedAgainWhenItReturns)
             return changed.size() == 2;
         },
         3 * 1000 * XcbScreens::reconnectInterval.count()));
+}
+
+// Root-window properties set by hand, as a window manager would set them.
+class RootProperties {
+public:
+    explicit RootProperties(const QString& display)
+        : connection_(xcb_connect(display.toLocal8Bit().constData(), nullptr)) {
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    }
+    ~RootProperties() { xcb_disconnect(connection_); }
+    RootProperties(const RootProperties&) = delete;
+    RootProperties& operator=(const RootProperties&) = delete;
+
+    // A check window that names itself, as a running window manager's does.
+    void announceWindowManager() {
+        const xcb_window_t check = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, check, root_, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        set(check, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW, {check});
+        set(root_, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW, {check});
+    }
+    void set(const char* name, xcb_atom_t type, const std::vector<uint32_t>& values) {
+        set(root_, name, type, values);
+    }
+    void remove(const char* name) {
+        xcb_delete_property(connection_, root_, intern(name));
+        sync();
+    }
+
+private:
+    void set(xcb_window_t window, const char* name, xcb_atom_t type,
+             const std::vector<uint32_t>& values) {
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, intern(name), type, 32,
+                            static_cast<uint32_t>(values.size()), values.data());
+        sync();
+    }
+    xcb_atom_t intern(const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection_,
+            xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name),
+            nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
+        std::free(reply);
+        return atom;
+    }
+    void sync() {
+        std::free(
+            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+
+    xcb_connection_t* connection_;
+    xcb_window_t root_ = XCB_NONE;
+};
+
+TEST_F(ScreensDisplayTest, TheWorkAreaStandsInForAClientListThatCannotBeRead) {
+    ExtraServer server;
+    ASSERT_TRUE(server.start());
+    RootProperties root(server.name());
+    std::unique_ptr<XcbScreens> own;
+    {
+        test::ScopedEnvironment environment;
+        environment.set("DISPLAY", server.name());
+        own = std::make_unique<XcbScreens>();
+    }
+    const auto visible = [&] { return own->screens().front().visibleFrame; };
+    // A dock on the session's display, so that what Qt says differs from every work area here.
+    QScreen* primary = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(startDock("right", 100));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return primary->availableGeometry() == QRect(0, 0, 1180, 800); }));
+    const ScreenRect qtAvailable = platform::ScreenCoordinates(primary->geometry())
+                                       .fromQt(QRectF(primary->availableGeometry()));
+
+    // Without a window manager, a work area left behind says nothing.
+    root.set("_NET_WORKAREA", XCB_ATOM_CARDINAL, {0, 0, 1280, 800, 0, 30, 1280, 770});
+    root.set("_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL, {1});
+    EXPECT_EQ(visible(), qtAvailable);
+    // With one and no client list: the current desktop's work area.
+    root.announceWindowManager();
+    EXPECT_EQ(visible(), ScreenRect(0, 0, 1280, 770));
+    // A desktop past the end of the list: the first one's.
+    root.set("_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL, {7});
+    EXPECT_EQ(visible(), frame);
+    // A client list, even empty, is read instead.
+    root.set("_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL, {1});
+    root.set("_NET_CLIENT_LIST", XCB_ATOM_WINDOW, {});
+    EXPECT_EQ(visible(), frame);
+    // Neither: what Qt says.
+    root.remove("_NET_CLIENT_LIST");
+    root.remove("_NET_WORKAREA");
+    EXPECT_EQ(visible(), qtAvailable);
 }
 
 }  // namespace
