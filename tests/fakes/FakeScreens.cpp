@@ -1,0 +1,25 @@
+#include "fakes/FakeScreens.h"
+
+namespace pellora::test {
+
+void FakeScreens::setQtScreens(std::vector<QtScreen> screens) {
+    screens_ = std::move(screens);
+    Q_EMIT changed();
+}
+
+std::vector<platform::Screens::Screen> FakeScreens::screens() {
+    const platform::ScreenCoordinates convert = coordinates();
+    std::vector<Screen> result;
+    for (const QtScreen& screen : screens_) {
+        result.push_back(Screen{screen.name, convert.fromQt(QRectF(screen.geometry)),
+                                convert.fromQt(QRectF(screen.visibleGeometry))});
+    }
+    return result;
+}
+
+platform::ScreenCoordinates FakeScreens::coordinates() {
+    return screens_.empty() ? platform::ScreenCoordinates()
+                            : platform::ScreenCoordinates(screens_.front().geometry);
+}
+
+}  // namespace pellora::test
