@@ -86,7 +86,17 @@ TEST_F(SidebarViewsTest, AGroupRowShowsItsTextsVerbatimInTheirFonts) {
     EXPECT_EQ(mostUsed.hint(), nullptr);
 }
 
-TEST_F(SidebarViewsTest, TheSettingsButtonAndThePlaceholderShowTheirTexts) {
+TEST_F(SidebarViewsTest, TheHeaderSettingsButtonAndPlaceholderShowTheirTexts) {
+    SidebarHeader header;
+    EXPECT_EQ(header.title()->text(), QStringLiteral("Groups"));
+    EXPECT_EQ(header.title()->font().pixelSize(), 12);
+    EXPECT_EQ(header.title()->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(header.title()->colorRole(), &PLTheme::text2);
+    EXPECT_EQ(header.toggle()->symbolView()->symbol(), QStringLiteral("sidebar.left"));
+    EXPECT_EQ(header.addButton()->symbolView()->symbol(), QStringLiteral("plus"));
+    EXPECT_EQ(header.addButton()->toolTip(), plainToolTip(QStringLiteral("New Group")));
+    EXPECT_EQ(header.height(), 44);
+
     PLSettingsButton settings;
     EXPECT_EQ(static_cast<SymbolView*>(settings.glyph())->symbol(), QStringLiteral("gearshape"));
     EXPECT_EQ(static_cast<SymbolView*>(settings.glyph())->pointSize(), 14);
@@ -106,6 +116,55 @@ TEST_F(SidebarViewsTest, TheSettingsButtonAndThePlaceholderShowTheirTexts) {
     EXPECT_EQ(placeholder.title()->colorRole(), &PLTheme::text2);
     EXPECT_EQ(placeholder.line()->text(), QStringLiteral("Open Settings to add groups and apps."));
     EXPECT_EQ(placeholder.line()->colorRole(), &PLTheme::text3);
+}
+
+// Rows blend hoverBG in over 0.12 s, never over a selected row; the header's buttons switch at
+// once, symbol and square together.
+TEST_F(SidebarViewsTest, HoveringBlendsRowsAndSwitchesHeaderButtons) {
+    const QList<AppGroup> groups = setGroups({"Work", "Play"});
+    SidebarHarness sidebar(store(), ColorScheme::light);
+    sidebar.selected = groups[1].id;
+    sidebar.rebuild();
+    settle(sidebar);
+    const PLTheme theme = plTheme(&sidebar);
+    PLGroupRow* work = sidebar.row(QStringLiteral("Work"));
+    PLGroupRow* play = sidebar.row(QStringLiteral("Play"));
+    auto sample = [&](QWidget* widget) {
+        const QRect r = placed(widget, &sidebar);
+        return sidebar.grab().toImage().pixelColor(r.left() + 4, r.center().y());
+    };
+    const QColor plain = sample(work);
+    const QColor selected = sample(play);
+
+    for (PLGroupRow* row : {work, play}) {
+        QEnterEvent enter(QPointF(20, 15), QPointF(20, 15), row->mapToGlobal(QPointF(20, 15)));
+        QApplication::sendEvent(row, &enter);
+        EXPECT_TRUE(row->isHovered());
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return sample(work) != plain; }));
+    QTest::qWait(200);
+    QImage blended(1, 1, QImage::Format_ARGB32);
+    blended.fill(plain);
+    {
+        QPainter painter(&blended);
+        painter.fillRect(blended.rect(), theme.hoverBG);
+    }
+    EXPECT_EQ(sample(work), blended.pixelColor(0, 0));
+    EXPECT_EQ(sample(play), selected);
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(work, &leave);
+    EXPECT_TRUE(test::waitUntil([&] { return sample(work) == plain; }));
+
+    SidebarHeaderButton* add = sidebar.header->addButton();
+    const QColor idle = sample(add);
+    QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), add->mapToGlobal(QPointF(4, 4)));
+    QApplication::sendEvent(add, &enter);
+    EXPECT_EQ(add->symbolView()->colorRole(), &PLTheme::text);
+    EXPECT_NE(sample(add), idle);
+    QApplication::sendEvent(add, &leave);
+    EXPECT_EQ(add->symbolView()->colorRole(), &PLTheme::text2);
+    EXPECT_EQ(sample(add), idle);
 }
 
 TEST_F(SidebarViewsTest, ALongNameIsCutAtTheTailOnOneLine) {
@@ -408,7 +467,12 @@ TEST_F(AddGroupTest, TheClosingClickOnTheAddButtonDoesNotReopen) {
     QPointer<Popover> first = sidebar.header->popover();
     const QPoint onButton = first->mapFromGlobal(
         sidebar.header->addButton()->mapToGlobal(sidebar.header->addButton()->rect().center()));
-    QTest::mouseClick(first, Qt::LeftButton, {}, onButton);
+    QTest::mousePress(first, Qt::LeftButton, {}, onButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(sidebar.header->showsNewGroup());
+    // The press is not handed on to the button, so its release clicks nothing.
+    EXPECT_FALSE(sidebar.header->addButton()->isDown());
+    QTest::mouseRelease(sidebar.header->addButton(), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_FALSE(sidebar.header->showsNewGroup());
     EXPECT_TRUE(created.isEmpty());
