@@ -436,6 +436,10 @@ TEST_F(AddGroupTest, AddingStoresTheGroupWithTheLowestFreeDigitAndCloses) {
     EXPECT_EQ(popover->mapToGlobal(popover->arrowTip().toPoint()),
               QPoint(anchor.center().x() + 1, anchor.bottom() + 1));
 
+    QDir().mkpath(QStringLiteral(PELLORA_SCREENSHOTS_DIR));
+    EXPECT_TRUE(
+        popover->grab().save(QStringLiteral(PELLORA_SCREENSHOTS_DIR "/sidebar-popover.png")));
+
     QTest::mouseClick(add, Qt::LeftButton);
     EXPECT_EQ(created, QStringList{QStringLiteral("New")});
     ASSERT_EQ(store().groups().size(), 3);
