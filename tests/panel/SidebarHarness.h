@@ -74,6 +74,7 @@ public:
             row->setExpanded(header->isExpanded());
             row->setSelected(group.id == selected);
             list_->addWidget(row);
+            row->show();
             rows.push_back(row);
         }
         ++rebuilds;
