@@ -38,6 +38,8 @@ void PLGroupRow::refresh() {
     title()->setText(group_.name);
     hint()->setText(SidebarRowModel::hintText(digit_));
     setPlainToolTip(this, SidebarRowModel::helpText(group_, digit_));
+    // Not setText(): an "&" in a name would make a mnemonic shortcut.
+    setAccessibleName(group_.name);
     applyLayout();
 }
 

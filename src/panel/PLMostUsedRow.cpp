@@ -14,6 +14,7 @@ PLMostUsedRow::PLMostUsedRow(QWidget* parent) : SidebarRow(parent) {
              new ThemedLabel(QStringLiteral("Most Used"), sidebarFonts::rowTitle(false),
                              &PLTheme::text, this),
              nullptr);
+    setAccessibleName(title()->text());
 }
 
 void PLMostUsedRow::selectionChanged() {

@@ -23,6 +23,7 @@ PLSettingsButton::PLSettingsButton(QWidget* parent)
     setOuterInsets(QMargins(settingsHorizontalInset, settingsVerticalInset, settingsHorizontalInset,
                             settingsVerticalInset));
     setPlainToolTip(this, SidebarRowModel::settingsHelp());
+    setAccessibleName(title()->text());
     connect(this, &QAbstractButton::clicked, this, &PLSettingsButton::settingsTapped);
 
     // The hint promises Ctrl+,: the panel's window answers it.

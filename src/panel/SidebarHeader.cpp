@@ -31,6 +31,7 @@ SidebarHeader::SidebarHeader(QWidget* parent)
     layout_->addSpacing(addButtonTrailingInset);
     layout_->addWidget(toggle_);
     setPlainToolTip(add_, QStringLiteral("New Group"));
+    add_->setAccessibleName(QStringLiteral("New Group"));
     connect(add_, &QAbstractButton::clicked, this, &SidebarHeader::addGroupTapped);
     connect(toggle_, &QAbstractButton::clicked, this, &SidebarHeader::toggleExpanded);
     applyLayout();
@@ -62,8 +63,10 @@ void SidebarHeader::applyLayout() {
     layout_->setContentsMargins(0, headerTopInset, toggleTrailingInset, 0);
     layout_->invalidate();
     toggle_->symbolView()->setMirrored(!expanded_);
-    setPlainToolTip(
-        toggle_, expanded_ ? QStringLiteral("Collapse sidebar") : QStringLiteral("Expand sidebar"));
+    const QString toggleHelp =
+        expanded_ ? QStringLiteral("Collapse sidebar") : QStringLiteral("Expand sidebar");
+    setPlainToolTip(toggle_, toggleHelp);
+    toggle_->setAccessibleName(toggleHelp);
     if (!expanded_ && popover_) {
         popover_->close();
     }
