@@ -174,11 +174,12 @@ void EmojiPickerView::togglePicker(QPointer<Popover>& picker, QWidget* anchor,
         return;
     }
     auto* view = new EmojiPickerView(std::move(selection), {});
-    auto* popover = new Popover(view, anchor);
+    auto* popover = new Popover(anchor);
+    popover->setContent(view);
     popover->setAttribute(Qt::WA_DeleteOnClose);
     view->onPick_ = [popover] { popover->close(); };
     picker = popover;
-    popover->popUp(anchor);
+    popover->popup();
 }
 
 }  // namespace pellora

@@ -1,8 +1,10 @@
 #include "shell/Popover.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
-#include <QRegion>
+#include <QPainterPath>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -10,70 +12,98 @@
 
 namespace pellora {
 
-Popover::Placement Popover::place(const QRect& anchor, const QSize& size, const QRect& available) {
-    Placement placement;
-    const int roomBelow = available.bottom() - anchor.bottom();
-    const int roomAbove = anchor.top() - available.top();
-    placement.below = roomBelow >= size.height() || roomBelow >= roomAbove;
-    const int top = placement.below ? anchor.bottom() + 1 : anchor.top() - size.height();
-    const int centre = anchor.center().x();
-    int left = centre - size.width() / 2;
-    left = std::max(available.left(), std::min(left, available.right() + 1 - size.width()));
-    placement.frame = QRect(QPoint(left, top), size);
-    const int margin = cornerRadius + arrowHalfWidth;
-    placement.arrowX = std::clamp(centre - left, margin, std::max(margin, size.width() - margin));
-    return placement;
+Popover::Popover(QWidget* anchor)
+    : QWidget(anchor, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
+      anchor_(anchor) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, arrowHeight, 0, 0);
+    layout->setSpacing(0);
 }
 
-Popover::Popover(QWidget* content, QWidget* parent)
-    : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint),
-      content_(content),
-      layout_(new QVBoxLayout(this)) {
-    // The closing click belongs to the closing.
-    setAttribute(Qt::WA_NoMouseReplay);
-    layout_->setSpacing(0);
-    layout_->setSizeConstraint(QLayout::SetFixedSize);
-    layout_->addWidget(content_);
-    applyPlacement(placement_);
-}
-
-void Popover::applyPlacement(const Placement& placement) {
-    placement_ = placement;
-    layout_->setContentsMargins(1, placement_.below ? arrowHeight + 1 : 1, 1,
-                                placement_.below ? 1 : arrowHeight + 1);
-}
-
-void Popover::popUp(QWidget* anchor) {
-    // The side decides the margins, and so the size: measure with the arrow on top first.
-    applyPlacement(Placement{});
-    layout_->activate();
-    const QRect anchorRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
-    QScreen* screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : anchorRect;
-    const Placement placement = place(anchorRect, sizeHint(), available);
-    applyPlacement(placement);
-    layout_->activate();
-    setGeometry(placement.frame);
-    setMask(QRegion(outline().toFillPolygon().toPolygon()));
-    show();
-}
-
-QPainterPath Popover::outline() const {
-    const QRectF body = QRectF(rect()).adjusted(0, placement_.below ? arrowHeight : 0, 0,
-                                                placement_.below ? 0 : -arrowHeight);
-    QPainterPath path;
-    path.addRoundedRect(body, cornerRadius, cornerRadius);
-    QPainterPath arrow;
-    const double x = placement_.arrowX;
-    if (placement_.below) {
-        arrow.moveTo(x - arrowHalfWidth, body.top() + 1);
-        arrow.lineTo(x, 0);
-        arrow.lineTo(x + arrowHalfWidth, body.top() + 1);
-    } else {
-        arrow.moveTo(x - arrowHalfWidth, body.bottom() - 1);
-        arrow.lineTo(x, height());
-        arrow.lineTo(x + arrowHalfWidth, body.bottom() - 1);
+void Popover::setContent(QWidget* content) {
+    if (content_) {
+        content_->deleteLater();
     }
+    content_ = content;
+    if (content) {
+        layout()->addWidget(content);
+    }
+}
+
+void Popover::setShapedByMask(bool masked) {
+    masked_ = masked;
+    if (masked) {
+        setMask(QRegion(shape().toFillPolygon().toPolygon()));
+    } else {
+        clearMask();
+    }
+}
+
+QRect Popover::bubbleRect() const {
+    return placement_ == Placement::below ? rect().adjusted(0, arrowHeight, 0, 0)
+                                          : rect().adjusted(0, 0, 0, -arrowHeight);
+}
+
+QPointF Popover::arrowTip() const {
+    return placement_ == Placement::below ? QPointF(arrowX_, 0) : QPointF(arrowX_, height());
+}
+
+void Popover::place() {
+    if (!anchor_) {
+        return;
+    }
+    const QSize size = layout()->sizeHint().expandedTo(QSize(2 * cornerRadius + arrowWidth, 0));
+    const QRect anchorRect(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size());
+    QScreen* screen = QGuiApplication::screenAt(anchorRect.center());
+    if (!screen) {
+        screen = anchor_->screen();
+    }
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+
+    int y = anchorRect.bottom() + 1;
+    placement_ = Placement::below;
+    if (available.isValid() && y + size.height() > available.bottom() + 1 &&
+        anchorRect.top() - size.height() >= available.top()) {
+        placement_ = Placement::above;
+        y = anchorRect.top() - size.height();
+    }
+    int x = anchorRect.center().x() - size.width() / 2;
+    if (available.isValid()) {
+        x = std::clamp(x, available.left(),
+                       std::max(available.left(), available.right() + 1 - size.width()));
+    }
+    // The arrow keeps pointing at the anchor while the bubble is pushed inside the screen.
+    const qreal inset = cornerRadius + arrowWidth / 2.0;
+    arrowX_ = std::clamp<qreal>(anchorRect.center().x() + 0.5 - x, inset,
+                                std::max(inset, size.width() - inset));
+
+    auto* box = static_cast<QVBoxLayout*>(layout());
+    box->setContentsMargins(0, placement_ == Placement::below ? arrowHeight : 0, 0,
+                            placement_ == Placement::above ? arrowHeight : 0);
+    setGeometry(QRect(QPoint(x, y), size));
+}
+
+void Popover::popup() {
+    place();
+    show();
+    raise();
+    activateWindow();
+    if (content_) {
+        content_->setFocus(Qt::PopupFocusReason);
+    }
+}
+
+QPainterPath Popover::shape() const {
+    const QRectF bubble = bubbleRect();
+    QPainterPath path;
+    path.addRoundedRect(bubble, cornerRadius, cornerRadius);
+    QPainterPath arrow;
+    const QPointF tip = arrowTip();
+    const qreal base = placement_ == Placement::below ? bubble.top() + 1 : bubble.bottom() - 1;
+    arrow.moveTo(tip.x() - arrowWidth / 2.0, base);
+    arrow.lineTo(tip);
+    arrow.lineTo(tip.x() + arrowWidth / 2.0, base);
     arrow.closeSubpath();
     return path.united(arrow);
 }
@@ -81,16 +111,44 @@ QPainterPath Popover::outline() const {
 void Popover::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath path = outline();
+    const QPainterPath path = shape();
     painter.fillPath(path, palette().window());
-    // Twice as wide as the border: the mask cuts off the outer half.
-    painter.setPen(QPen(palette().mid(), 2));
+    QColor edge = palette().windowText().color();
+    edge.setAlphaF(0.15f);
+    painter.setPen(QPen(edge, 1));
     painter.drawPath(path);
 }
 
+void Popover::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Popover::mousePressEvent(QMouseEvent* event) {
+    if (!rect().contains(event->position().toPoint()) && anchor_) {
+        const QPoint onAnchor = anchor_->mapFromGlobal(event->globalPosition().toPoint());
+        if (anchor_->rect().contains(onAnchor)) {
+            // The click that closes the popover must not press the anchor again.
+            setAttribute(Qt::WA_NoMouseReplay);
+        }
+    }
+    QWidget::mousePressEvent(event);
+}
+
 void Popover::hideEvent(QHideEvent* event) {
-    QFrame::hideEvent(event);
+    QWidget::hideEvent(event);
     Q_EMIT closed();
+}
+
+void Popover::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (masked_) {
+        setShapedByMask(true);
+    }
 }
 
 }  // namespace pellora

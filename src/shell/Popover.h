@@ -1,56 +1,63 @@
 #pragma once
 
-#include <QFrame>
-#include <QPainterPath>
-#include <QRect>
-
-class QVBoxLayout;
+#include <QPointer>
+#include <QWidget>
 
 namespace pellora {
 
-// A small window attached to a control, its arrow pointing at the control: below it, or above
-// it when there is no room below. It closes on a click outside it and on Escape; the click that
-// closes it is not passed on, so a click on its own control closes it and does not reopen it.
-// As a popup it never takes activation from the window it belongs to.
-class Popover : public QFrame {
+// A frameless pop-up bubble attached to an anchor widget, with an arrow pointing at it. It opens
+// below the anchor, or above it when there is no room below, and closes on a click outside it,
+// on Escape, or when its owner closes it. A click on the anchor that closes it does not reach
+// the anchor, so the button that opened it never opens it again at once.
+//
+// The popover is a child of the anchor: it goes with it, and the views inside find the
+// anchor's palette.
+class Popover : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int arrowHeight = 8;
-    static constexpr int arrowHalfWidth = 9;
-    static constexpr int cornerRadius = 10;
+    enum class Placement { below, above };
 
-    struct Placement {
-        QRect frame;        // the whole window, arrow included
-        bool below = true;  // under the control, arrow on top
-        int arrowX = 0;     // the arrow's tip, from the frame's left edge
-    };
-    // Where a popover of `size` (arrow included) goes for a control at `anchor`, inside
-    // `available`: centred under the control, above it when it fits only there, else on the
-    // side with more room; moved sideways to stay inside, with the arrow still on the control.
-    static Placement place(const QRect& anchor, const QSize& size, const QRect& available);
+    static constexpr int arrowWidth = 20;
+    static constexpr int arrowHeight = 9;
+    static constexpr qreal cornerRadius = 10;
 
-    // The popover takes `content` as its child.
-    explicit Popover(QWidget* content, QWidget* parent = nullptr);
+    explicit Popover(QWidget* anchor);
 
-    // Shows it attached to `anchor`, on the anchor's screen.
-    void popUp(QWidget* anchor);
-    QWidget* content() const { return content_; }
-    const Placement& placement() const { return placement_; }
+    // Takes ownership of `content`; its size hint gives the bubble's size.
+    void setContent(QWidget* content);
+    QWidget* content() const { return content_.data(); }
+    QWidget* anchor() const { return anchor_.data(); }
+
+    // Without a compositor a translucent window shows black corners; a mask cuts the shape.
+    void setShapedByMask(bool masked);
+
+    // Places the bubble by the anchor on the anchor's screen and shows it.
+    void popup();
+    Placement placement() const { return placement_; }
+    // The arrow's tip, in the popover's coordinates.
+    QPointF arrowTip() const;
+    QRect bubbleRect() const;
 
 Q_SIGNALS:
+    // The popover closed, whatever closed it.
     void closed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QPainterPath outline() const;
-    void applyPlacement(const Placement& placement);
+    QPainterPath shape() const;
+    void place();
 
-    QWidget* content_;
-    QVBoxLayout* layout_;
-    Placement placement_;
+    QPointer<QWidget> anchor_;
+    QPointer<QWidget> content_;
+    Placement placement_ = Placement::below;
+    qreal arrowX_ = 0;
+    bool masked_ = false;
 };
 
 }  // namespace pellora

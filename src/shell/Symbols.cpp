@@ -58,6 +58,13 @@ constexpr SymbolRow symbolTable[] = {
     {"xmark.circle", "process-stop-symbolic"},
     {"dock.rectangle", "user-desktop-symbolic"},
     {"doc.on.doc", "edit-copy-symbolic"},
+    // Panel sidebar. Adwaita has no struck-through pin; the menu's words tell the two apart.
+    {"sidebar.left", "sidebar-show-symbolic"},
+    {"gearshape", "emblem-system-symbolic"},
+    {"tray", "folder-symbolic"},
+    {"pin", "view-pin-symbolic"},
+    {"pin.slash", "view-pin-symbolic"},
+    {"trash", "user-trash-symbolic"},
 };
 
 constexpr const char* missingSymbol = "image-missing-symbolic";

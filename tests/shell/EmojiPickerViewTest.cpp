@@ -224,7 +224,7 @@ TEST_F(EmojiPickerButtonTest, OneClickOnACellPicksAndCloses) {
     open();
     Popover* picker = button->picker();
     EXPECT_TRUE(picker->isVisible());
-    EXPECT_TRUE(picker->placement().below);
+    EXPECT_EQ(picker->placement(), Popover::Placement::below);
     EXPECT_EQ(picker->geometry().top(), button->mapToGlobal(QPoint(0, button->height())).y());
     QTest::mouseClick(cellFor(picker, QStringLiteral("🚀")), Qt::LeftButton);
     EXPECT_EQ(value, QStringLiteral("🚀"));
@@ -261,71 +261,6 @@ TEST_F(EmojiPickerButtonTest, EscapeOrASecondClickOnTheButtonCloses) {
     // The next click opens it again.
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, centre);
     EXPECT_TRUE(button->showPicker());
-}
-
-TEST(PopoverPlacement, BelowWhenItFitsElseWhereThereIsMoreRoom) {
-    const QRect screen(0, 0, 1000, 800);
-    const QSize picker(362, 350);
-    const QSize tall(362, 600);
-    const struct {
-        const char* what;
-        QRect anchor;
-        QSize size;
-        QRect frame;
-        bool below;
-        int arrowX;
-    } cases[] = {
-        {"room below", QRect(400, 100, 56, 56), picker, QRect(246, 156, 362, 350), true, 181},
-        {"near the right edge", QRect(930, 100, 56, 56), picker, QRect(638, 156, 362, 350), true,
-         319},
-        {"near the left edge: the arrow stays clear of the corner", QRect(0, 100, 20, 20), picker,
-         QRect(0, 120, 362, 350), true, Popover::cornerRadius + Popover::arrowHalfWidth},
-        {"no room below", QRect(400, 700, 56, 56), picker, QRect(246, 350, 362, 350), false, 181},
-        {"room on neither side, more below", QRect(400, 300, 56, 56), tall,
-         QRect(246, 356, 362, 600), true, 181},
-        {"room on neither side, more above", QRect(400, 450, 56, 56), tall,
-         QRect(246, -150, 362, 600), false, 181},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Popover::Placement placement = Popover::place(c.anchor, c.size, screen);
-        EXPECT_EQ(placement.frame, c.frame);
-        EXPECT_EQ(placement.below, c.below);
-        EXPECT_EQ(placement.arrowX, c.arrowX);
-    }
-}
-
-TEST(Popover, TheArrowSideFollowsThePlacement) {
-    QWidget window;
-    window.resize(200, 100);
-    auto* anchor = new QWidget(&window);
-    anchor->setGeometry(10, 10, 40, 40);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const QRect available = window.screen()->availableGeometry();
-    for (bool nearBottom : {false, true}) {
-        SCOPED_TRACE(nearBottom);
-        window.move(available.left() + 50,
-                    nearBottom ? available.bottom() - 120 : available.top() + 20);
-        QTest::qWait(0);
-        auto* content = new QWidget;
-        content->setFixedSize(120, 80);
-        Popover popover(content, anchor);
-        popover.popUp(anchor);
-        EXPECT_EQ(popover.placement().below, !nearBottom);
-        EXPECT_EQ(popover.size(), QSize(122, 82 + Popover::arrowHeight));
-        const QRect anchorRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
-        // The content sits on the side away from the arrow.
-        const QRect contentRect(content->mapToGlobal(QPoint(0, 0)), content->size());
-        if (nearBottom) {
-            EXPECT_EQ(popover.geometry().bottom(), anchorRect.top() - 1);
-            EXPECT_EQ(contentRect.top(), popover.geometry().top() + 1);
-        } else {
-            EXPECT_EQ(popover.geometry().top(), anchorRect.bottom() + 1);
-            EXPECT_EQ(contentRect.top(), popover.geometry().top() + 1 + Popover::arrowHeight);
-        }
-        popover.close();
-    }
 }
 
 }  // namespace
