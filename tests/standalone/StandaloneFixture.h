@@ -166,7 +166,8 @@ protected:
             manager_ =
                 &services.install<StandaloneGroupManager>(std::make_unique<StandaloneGroupManager>(
                     services.get<platform::FileLocations>(), services.get<platform::Workspace>(),
-                    services.get<platform::Dispatch>(), *registry,
+                    services.get<platform::Dispatch>(),
+                    services.get<platform::ApplicationRegistry>(),
                     services.get<StandaloneFailureAlert>(), services.get<ConfigManager>(),
                     std::move(tiles)));
         }
