@@ -52,7 +52,6 @@ const platform::Log& log() {
 
 const char* const simulateSignFailure = "PL_SIMULATE_SIGN_FAILURE";
 const QString codesignAllocate = QStringLiteral("/usr/bin/codesign_allocate");
-const QString rsync = QStringLiteral("/usr/bin/rsync");
 // The name and ".app" within one file name of NAME_MAX bytes.
 constexpr qsizetype maximumFileNameBytes = 255 - 4;
 
@@ -141,6 +140,8 @@ std::unique_ptr<platform::FileLock> lockBundle(const QString& lockPath,
 }
 
 }  // namespace
+
+const char* StandaloneGroupManager::synchronizingTool = "/usr/bin/rsync";
 
 StandaloneGroupManager::StandaloneGroupManager(const platform::FileLocations& locations,
                                                platform::Workspace& workspace,
@@ -372,6 +373,7 @@ StandaloneFailure StandaloneGroupManager::syncBundle(
     StandaloneFailure placed;
     if (pathExists(target)) {
         // rsync replaces each file by a rename, so a running copy keeps the files it has open.
+        const QString rsync = QFile::decodeName(synchronizingTool);
         QProcess process;
         process.setStandardOutputFile(QProcess::nullDevice());
         process.setStandardErrorFile(QProcess::nullDevice());

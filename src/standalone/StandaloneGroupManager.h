@@ -119,6 +119,9 @@ public:
     // Ends every running copy of the group at once, without waiting.
     void forceTerminateAgent(const AppGroup& group);
 
+    // The synchronising tool, "/usr/bin/rsync"; a test points it elsewhere to act out a failure.
+    static const char* synchronizingTool;
+
     // How long the old copy is waited for, and how often it is looked for.
     static constexpr double quitPatience = 3.0;
     static constexpr double quitPollInterval = 0.05;

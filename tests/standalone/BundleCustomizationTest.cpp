@@ -1,6 +1,7 @@
 #include "standalone/AgentGroupConfig.h"
 #include "standalone/IcnsWriter.h"
 #include "standalone/StandaloneFixture.h"
+#include "store/UuidText.h"
 
 #include <QImageReader>
 #include <QtEndian>
@@ -14,6 +15,12 @@ using platform::PropertyList;
 
 class BundleCustomizationTest : public test::StandaloneTest {
 protected:
+    static void copyProgramBundleFrom(const QString& from, const QString& to) {
+        std::filesystem::copy(QFile::encodeName(from).toStdString(),
+                              QFile::encodeName(to).toStdString(),
+                              std::filesystem::copy_options::recursive);
+    }
+
     QString plistPath() const { return home.path(QStringLiteral("Info.plist")); }
 
     void writePlist(const PropertyList& plist) { test::writeBytes(plistPath(), *plist.toXml()); }
@@ -183,6 +190,71 @@ TEST_F(BundleCustomizationTest, CustomizeWritesConfigAndIconAndDropsIntentsMetad
     EXPECT_TRUE(QFileInfo(resources + QStringLiteral("/AppIcon.icns")).isFile());
     EXPECT_EQ(infoOf(bundle)->at(QStringLiteral("CFBundleIdentifier")),
               PropertyList(StandaloneGroupManager::agentBundleIdentifier(group)));
+}
+
+TEST_F(BundleCustomizationTest, ABundleBelongsToAGroupOnlyAsARealFolderWithItsIdentifier) {
+    const AppGroup group = AppGroup::created(QStringLiteral("G"), QStringLiteral("x"));
+    const AppGroup other = AppGroup::created(QStringLiteral("G"), QStringLiteral("x"));
+    auto bundleWith = [&](const QString& name, const std::optional<QString>& identifier) {
+        const QString path = home.path(name);
+        QDir().mkpath(path + QStringLiteral("/Contents"));
+        if (identifier) {
+            test::writeBytes(path + QStringLiteral("/Contents/Info.plist"),
+                             *PropertyList(PropertyList::Dictionary{
+                                               {QStringLiteral("CFBundleIdentifier"), *identifier}})
+                                  .toXml());
+        }
+        return path;
+    };
+    const QString own =
+        bundleWith(QStringLiteral("Own.app"), StandaloneGroupManager::agentBundleIdentifier(group));
+    QFile::link(own, home.path(QStringLiteral("Link.app")));
+    test::writeBytes(home.path(QStringLiteral("File.app")), "x");
+    const struct {
+        QString path;
+        bool owns;
+    } cases[] = {
+        {own, true},
+        {home.path(QStringLiteral("Link.app")), false},
+        {bundleWith(QStringLiteral("Other.app"),
+                    StandaloneGroupManager::agentBundleIdentifier(other)),
+         false},
+        {bundleWith(QStringLiteral("Main.app"), QStringLiteral("com.ostrel.pellora")), false},
+        {bundleWith(QStringLiteral("Bare.app"), std::nullopt), false},
+        {home.path(QStringLiteral("File.app")), false},
+        {home.path(QStringLiteral("Missing.app")), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StandaloneGroupManager::ownsBundle(group, c.path), c.owns)
+            << c.path.toStdString();
+    }
+}
+
+TEST_F(BundleCustomizationTest, DesktopEntryNamesTheGroupOrItsFileName) {
+    const QString program = useSmallProgramBundle();
+    const struct {
+        QString name;
+        std::optional<QString> shown;  // the file name when absent
+    } cases[] = {
+        {QStringLiteral("Work"), QStringLiteral("Work")},
+        {QStringLiteral("a\x01"
+                        "b\nc"),
+         QStringLiteral("a\ufffdb\nc")},
+        {QStringLiteral("   "), std::nullopt},
+        {QString(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const AppGroup group = AppGroup::created(c.name, QStringLiteral("x"));
+        const QString bundle = home.path(QStringLiteral("Installed.app"));
+        QDir(bundle).removeRecursively();
+        copyProgramBundleFrom(program, bundle);
+        manager().finalizeInstall(bundle, group);
+        const std::optional<platform::ApplicationRegistration> record =
+            registry->record(StandaloneGroupManager::agentBundleIdentifier(group));
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->name, c.shown.value_or(uuidString(group.id)));
+        EXPECT_EQ(record->executablePath, bundle + QStringLiteral("/Contents/MacOS/Pellora"));
+    }
 }
 
 }  // namespace

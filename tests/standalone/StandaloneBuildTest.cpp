@@ -273,6 +273,42 @@ TEST_F(StandaloneBuildTest, SigningFailureLeavesTheInstalledCopyByteForByte) {
     EXPECT_FALSE(stagingLeft());
 }
 
+// Puts the synchronising tool back after a test pointed it elsewhere.
+class ScopedSynchronizingTool {
+public:
+    explicit ScopedSynchronizingTool(const char* tool) {
+        StandaloneGroupManager::synchronizingTool = tool;
+    }
+    ~ScopedSynchronizingTool() { StandaloneGroupManager::synchronizingTool = saved_; }
+
+private:
+    const char* saved_ = StandaloneGroupManager::synchronizingTool;
+};
+
+TEST_F(StandaloneBuildTest, SynchronisingFailureIsReportedAndLeavesNoStaging) {
+    const AppGroup group = storedGroup(QStringLiteral("Work"));
+    manager().detach(group, false);
+    const struct {
+        const char* tool;
+        QString error;
+    } cases[] = {
+        {"/usr/bin/false", StandaloneError::bundleSyncFailed().description()},
+        {"/nonexistent/rsync", QStringLiteral("/nonexistent/rsync could not be started: ")},
+    };
+    for (const auto& c : cases) {
+        ScopedSynchronizingTool tool(c.tool);
+        manager().detach(group, true);
+        dispatch->runMainQueue();
+        EXPECT_FALSE(stagingLeft()) << c.tool;
+        ASSERT_FALSE(alertErrorLines().isEmpty());
+        EXPECT_TRUE(alertErrorLines().back().startsWith(QStringLiteral("Error: ") + c.error))
+            << alertErrorLines().back().toStdString();
+        EXPECT_TRUE(stored(group)->isStandalone) << "the earlier bundle is still there";
+    }
+    EXPECT_EQ(alerts->shown().size(), 2u);
+    EXPECT_EQ(verify(bundleFor(QStringLiteral("Work"))), 0);
+}
+
 TEST_F(StandaloneBuildTest, ProgramOutsideABundleBuildsNothing) {
     const QString bare = home.path(QStringLiteral("bin/Pellora"));
     QDir().mkpath(home.path(QStringLiteral("bin")));

@@ -4,6 +4,7 @@
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/QtDispatch.h"
 #include "standalone/StandaloneFixture.h"
+#include "standalone/StandaloneGroupService.h"
 #include "support/Waiting.h"
 
 #include <cerrno>
@@ -124,6 +125,16 @@ TEST_F(AgentLaunchTest, SmallOperationsFollowTheRunningCopiesAndTheStore) {
     EXPECT_EQ(changes, 1);
     EXPECT_TRUE(stored(group)->isStandalone);
     EXPECT_FALSE(QFileInfo::exists(manager().agentsDirectory()));
+}
+
+TEST_F(AgentLaunchTest, ViewsServiceAnswersThroughTheBuilder) {
+    StandaloneGroupService service;
+    EXPECT_FALSE(service.isAgentRunning(group));
+    workspace->addRunning(identifier, 10);
+    EXPECT_TRUE(service.isAgentRunning(group));
+    service.detach(group, false);
+    EXPECT_TRUE(QFileInfo(bundle).isDir());
+    EXPECT_TRUE(stored(group)->isStandalone);
 }
 
 // A real copy of the program, started and ended through the real workspace.
