@@ -54,21 +54,28 @@ struct BuildSetting {
             services.get<platform::FileLocations>(), services.get<platform::Workspace>(),
             services.get<platform::Dispatch>(), services.get<platform::ApplicationRegistry>(),
             services.get<StandaloneFailureAlert>(), services.get<ConfigManager>(), flatTile);
-        group = AppGroup::created(QStringLiteral("Bench"), QStringLiteral("\u2b50"));
+        // One group for every run, so a run finds the bundle of the one before as its own.
+        static const AppGroup bench =
+            AppGroup::created(QStringLiteral("Bench"), QStringLiteral("\u2b50"));
+        group = bench;
         QList<AppGroup> groups = services.get<ConfigManager>().groups();
         groups.append(group);
         services.get<ConfigManager>().setGroups(groups);
     }
 
-    bool build() { return !manager->buildAgent(group, false); }
+    // Nothing, or why the build failed.
+    std::optional<std::string> build() {
+        const StandaloneFailure failure = manager->buildAgent(group, false);
+        return failure ? std::optional(failure->description().toStdString()) : std::nullopt;
+    }
     QString target() const { return manager->agentBundlePath(group); }
 };
 
 void firstBuild(benchmark::State& state) {
     BuildSetting setting;
     for (auto _ : state) {
-        if (!setting.build()) {
-            state.SkipWithError("the build failed");
+        if (const auto failure = setting.build()) {
+            state.SkipWithError(failure.value().c_str());
             break;
         }
         state.PauseTiming();
@@ -80,13 +87,13 @@ BENCHMARK(firstBuild)->Unit(benchmark::kMillisecond);
 
 void rebuild(benchmark::State& state) {
     BuildSetting setting;
-    if (!setting.build()) {
-        state.SkipWithError("the first build failed");
+    if (const auto failure = setting.build()) {
+        state.SkipWithError(failure.value().c_str());
         return;
     }
     for (auto _ : state) {
-        if (!setting.build()) {
-            state.SkipWithError("the build failed");
+        if (const auto failure = setting.build()) {
+            state.SkipWithError(failure.value().c_str());
             break;
         }
     }

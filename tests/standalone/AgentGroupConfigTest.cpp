@@ -11,7 +11,7 @@ namespace {
 TEST(AgentGroupConfigTest, EncodesTheGroupAsTheOnlyMember) {
     AppGroup group = AppGroup::created(
         QStringLiteral("Work \"&\" Play"), QStringLiteral("\u2b50"),
-        {AppItem{QStringLiteral("org.gnome.Calculator"), QStringLiteral("Calculator")}});
+        {AppItem{QStringLiteral("Calculator"), QStringLiteral("org.gnome.Calculator")}});
     group.isStandalone = true;
     group.iconColor = QStringLiteral("#1E90FF");
     const QByteArray json = AgentGroupConfig{group}.encode();

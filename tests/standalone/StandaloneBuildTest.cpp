@@ -69,7 +69,7 @@ protected:
 
 TEST_F(StandaloneBuildTest, BuildInstallsASignedRegisteredCopyOfTheProgram) {
     AppGroup group = storedGroup(QStringLiteral("Work & Play"));
-    group.apps = {AppItem{QStringLiteral("org.gnome.Calculator"), QStringLiteral("Calculator")}};
+    group.apps = {AppItem{QStringLiteral("Calculator"), QStringLiteral("org.gnome.Calculator")}};
     manager().isAgentRunning(group);
     manager().setStandalone(group, false);
     EXPECT_FALSE(QFileInfo::exists(groupsFolder())) << "only a build makes the folder";
