@@ -45,8 +45,9 @@ public:
 
     // Starts the application at `applicationURL`. `activates` asks for its first window to come
     // to the front. Answers whether the start was handed to the system; the outcome is not
-    // awaited.
-    virtual bool openApplication(const QUrl& applicationURL, bool activates) = 0;
+    // awaited. When it was not, `error` (when given) says why.
+    virtual bool openApplication(const QUrl& applicationURL, bool activates,
+                                 QString* error = nullptr) = 0;
     // Opens documents with the application at `applicationURL`: each file is one argument.
     virtual bool openURLs(const QList<QUrl>& urls, const QUrl& applicationURL, bool activates) = 0;
     // Shows the files selected in the file manager.

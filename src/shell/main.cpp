@@ -4,6 +4,7 @@
 #include "shell/GroupActionsForwarder.h"
 #include "shell/GroupActionsService.h"
 #include "shell/StatusBarController.h"
+#include "standalone/StandaloneGroupService.h"
 
 #include <QApplication>
 
@@ -17,6 +18,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pellora"));
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // The views reach the standalone builder through their service.
+    pellora::ServiceContext::current().install<pellora::StandaloneService>(
+        std::make_unique<pellora::StandaloneGroupService>());
 
     // The main program offers the group actions; first, for the group store refreshes them.
     pellora::GroupActionsService::start(pellora::ServiceContext::current(),

@@ -69,8 +69,12 @@ void FakeWorkspace::quit(pid_t pid) {
     Q_EMIT didTerminateApplication(application);
 }
 
-bool FakeWorkspace::openApplication(const QUrl& applicationURL, bool activates) {
-    return openURLs({}, applicationURL, activates);
+bool FakeWorkspace::openApplication(const QUrl& applicationURL, bool activates, QString* error) {
+    const bool opened = openURLs({}, applicationURL, activates);
+    if (!opened && error) {
+        *error = openError;
+    }
+    return opened;
 }
 
 bool FakeWorkspace::openURLs(const QList<QUrl>& urls, const QUrl& applicationURL, bool activates) {

@@ -45,12 +45,14 @@ public:
     const std::vector<OpenRequest>& openRequests() const { return openRequests_; }
     const std::vector<QList<QUrl>>& revealRequests() const { return revealRequests_; }
     const std::shared_ptr<CallJournal>& journal() const { return journal_; }
-    // The answer of openApplication() and openURLs().
+    // The answer of openApplication() and openURLs(), and the error a refused open gives.
     bool openAnswer = true;
+    QString openError = QStringLiteral("refused by the test");
 
     std::optional<QUrl> urlForApplication(const QString& bundleIdentifier) const override;
     platform::ApplicationIcon iconForApplication(const QUrl& applicationURL) const override;
-    bool openApplication(const QUrl& applicationURL, bool activates) override;
+    bool openApplication(const QUrl& applicationURL, bool activates,
+                         QString* error = nullptr) override;
     bool openURLs(const QList<QUrl>& urls, const QUrl& applicationURL, bool activates) override;
     void activateFileViewerSelecting(const QList<QUrl>& urls) override;
     std::vector<platform::RunningApplicationPtr> runningApplications() override;

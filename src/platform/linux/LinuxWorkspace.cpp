@@ -196,18 +196,24 @@ std::optional<QString> LinuxWorkspace::identifierForApplicationURL(const QUrl& u
 
 // --- Launching ---
 
-bool LinuxWorkspace::launch(const QUrl& applicationURL, const QList<QUrl>& urls, bool activates) {
-    if (!applicationURL.isLocalFile()) {
-        log().warning(QStringLiteral("cannot open %1: not a local application")
-                          .arg(applicationURL.toDisplayString()));
+bool LinuxWorkspace::launch(const QUrl& applicationURL, const QList<QUrl>& urls, bool activates,
+                            QString* error) {
+    auto refuse = [error](const QString& reason) {
+        log().warning(reason);
+        if (error) {
+            *error = reason;
+        }
         return false;
+    };
+    if (!applicationURL.isLocalFile()) {
+        return refuse(QStringLiteral("cannot open %1: not a local application")
+                          .arg(applicationURL.toDisplayString()));
     }
     for (const QUrl& url : urls) {
         // What is not an absolute location could reach the program as an option ("-rf").
         if (url.isRelative() || (url.isLocalFile() && !QDir::isAbsolutePath(url.toLocalFile()))) {
-            log().warning(QStringLiteral("cannot open %1: not an absolute location")
+            return refuse(QStringLiteral("cannot open %1: not an absolute location")
                               .arg(url.toDisplayString()));
-            return false;
         }
     }
     const QString path = QDir::cleanPath(applicationURL.toLocalFile());
@@ -233,17 +239,21 @@ bool LinuxWorkspace::launch(const QUrl& applicationURL, const QList<QUrl>& urls,
             pendingActivation_.emplace(key, std::move(pending));
         }
     };
-    QString error;
+    QString reason;
     bool ok = false;
     if (isBundleFolder(path)) {
-        ok = DesktopLauncher::launchBundle(path, urls, locations_.homeDirectory(), started, &error);
+        ok =
+            DesktopLauncher::launchBundle(path, urls, locations_.homeDirectory(), started, &reason);
     } else if (isDesktopFile(path)) {
-        ok = DesktopLauncher::launchDesktopEntry(path, urls, started, &error);
+        ok = DesktopLauncher::launchDesktopEntry(path, urls, started, &reason);
     } else {
-        error = QStringLiteral("not an application: %1").arg(path);
+        reason = QStringLiteral("not an application: %1").arg(path);
     }
     if (!ok) {
-        log().warning(QStringLiteral("launch failed: %1").arg(error));
+        log().warning(QStringLiteral("launch failed: %1").arg(reason));
+        if (error) {
+            *error = reason;
+        }
         return false;
     }
     if (tracking()) {
@@ -252,8 +262,8 @@ bool LinuxWorkspace::launch(const QUrl& applicationURL, const QList<QUrl>& urls,
     return true;
 }
 
-bool LinuxWorkspace::openApplication(const QUrl& applicationURL, bool activates) {
-    return launch(applicationURL, {}, activates);
+bool LinuxWorkspace::openApplication(const QUrl& applicationURL, bool activates, QString* error) {
+    return launch(applicationURL, {}, activates, error);
 }
 
 bool LinuxWorkspace::openURLs(const QList<QUrl>& urls, const QUrl& applicationURL, bool activates) {

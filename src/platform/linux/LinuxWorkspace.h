@@ -56,7 +56,8 @@ public:
 
     std::optional<QUrl> urlForApplication(const QString& bundleIdentifier) const override;
     ApplicationIcon iconForApplication(const QUrl& applicationURL) const override;
-    bool openApplication(const QUrl& applicationURL, bool activates) override;
+    bool openApplication(const QUrl& applicationURL, bool activates,
+                         QString* error = nullptr) override;
     bool openURLs(const QList<QUrl>& urls, const QUrl& applicationURL, bool activates) override;
     void activateFileViewerSelecting(const QList<QUrl>& urls) override;
     std::vector<RunningApplicationPtr> runningApplications() override;
@@ -117,7 +118,8 @@ private:
     bool mayJoinAnInstance(const ProcessTable::Process& process) const;
     void rememberOrphanedLaunches();
     std::optional<QString> identifierForApplicationURL(const QUrl& url) const;
-    bool launch(const QUrl& applicationURL, const QList<QUrl>& urls, bool activates);
+    bool launch(const QUrl& applicationURL, const QList<QUrl>& urls, bool activates,
+                QString* error = nullptr);
     bool tracking() const { return watching_ || !pendingActivation_.empty(); }
     void startWatching();
     void windowsChanged();

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "standalone/GroupTileImages.h"
+#include "standalone/StandaloneError.h"
+#include "store/AppGroup.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pellora {
+
+class ConfigManager;
+class ServiceContext;
+class StandaloneFailureAlert;
+
+namespace platform {
+class ApplicationRegistry;
+class Dispatch;
+class FileLocations;
+class Workspace;
+}  // namespace platform
+
+// Makes a group an application of its own: a copy of the program's bundle with the group's
+// identifier, name, icon and configuration, signed, installed in "~/Applications/Pellora
+// Groups" and optionally started; it then runs the program in agent mode for that group.
+//
+// A build runs on the caller's thread and blocks it while the tools run. Builds of one bundle
+// are serialised across threads and processes by a lock file, held from staging to the end of
+// the install and again around the start, never while waiting for the old copy to quit.
+// Starting, the running test and the forced quit are main-thread only.
+class StandaloneGroupManager : public QObject {
+    Q_OBJECT
+public:
+    StandaloneGroupManager(const platform::FileLocations& locations, platform::Workspace& workspace,
+                           platform::Dispatch& dispatch, platform::ApplicationRegistry& registry,
+                           StandaloneFailureAlert& alert, ConfigManager& store,
+                           GroupTileImageSource tiles, QObject* parent = nullptr);
+    ~StandaloneGroupManager() override;
+
+    static StandaloneGroupManager& shared();
+    static std::unique_ptr<StandaloneGroupManager> create(ServiceContext& context);
+
+    // --- Names ---
+
+    // "com.pellora.agent." and the group identifier's upper-case text.
+    static QString agentBundleIdentifier(const AppGroup& group);
+    // The bundle's file name without ".app": letters, marks, numbers, blanks, tabs, "-" and "_"
+    // kept, every other character one "_", blanks trimmed, `fallback` when nothing is left; cut
+    // at a character boundary so that the name and ".app" fit in 255 bytes of UTF-8.
+    static QString agentFileName(const QString& name, const QString& fallback);
+    // "~/Applications/Pellora Groups".
+    QString agentsDirectory() const;
+    QString agentBundlePath(const AppGroup& group) const;
+    // Whether `path` is the group's own bundle: a real folder (not a link) whose Info.plist has
+    // the group's agent identifier. Everything that writes over or removes a bundle asks this.
+    static bool ownsBundle(const AppGroup& group, const QString& path);
+    // The lock file that serialises the builds of the bundle at `bundlePath`.
+    QString lockPath(const QString& bundlePath) const;
+
+    // The program's executable's modification time in whole seconds since 1970, in decimal, or
+    // "unknown"; read once per process.
+    static QString executableStamp();
+    static QString stampForExecutable(const QString& path);
+    // The text with every character XML cannot carry replaced by U+FFFD.
+    static QString xmlSafeText(const QString& text);
+
+    // --- Building ---
+
+    // Builds the group's app and, with `launch`, starts it; a failure is logged and, with
+    // `launch`, shown.
+    void detach(const AppGroup& group, bool launch);
+    StandaloneFailure buildAgent(const AppGroup& group, bool launch);
+    // Stages a copy of `source`, customises and signs it, then puts it in place at `target`.
+    StandaloneFailure syncBundle(const QString& source, const QString& target,
+                                 const std::function<StandaloneFailure(const QString&)>& customize);
+    StandaloneFailure customize(const QString& bundle, const AppGroup& group) const;
+    static StandaloneFailure rewriteInfoPlist(const QString& path, const AppGroup& group);
+    // "Contents/Resources/AppIcon.icns" in seven sizes and, beside it, the 512-pixel PNG
+    // "AppIcon-<fresh tag>.png" for the desktop entry.
+    StandaloneFailure writeIcon(const QString& bundle, const AppGroup& group) const;
+    static StandaloneFailure sign(const QString& bundle);
+
+    struct CodesignRun {
+        std::int32_t status = 0;
+        QString output;
+    };
+    // One run of the signing tool of the program's bundle.
+    static StandaloneFailure runCodesign(const QStringList& arguments, CodesignRun& run);
+    // "Contents/MacOS/codesign" of the program's bundle.
+    static QString signingToolPath();
+    // Linux files carry no download or Finder attributes: nothing to remove.
+    static void stripExtendedAttributes(const QString& bundle);
+    void finalizeInstall(const QString& bundle, const AppGroup& group);
+
+    // Waits, polling on the main thread, until no copy of the group runs or 3 seconds have
+    // passed, then runs `then` on the main thread.
+    void launchWhenPreviousQuits(const AppGroup& group, std::function<void()> then);
+    void openAgent(const QString& bundle, const AppGroup& group);
+    void agentLaunchFinished(const std::optional<QString>& error, const AppGroup& group);
+
+    // --- Failures ---
+
+    // Group, error, system, app, the two tools and DEVELOPER_DIR, one line each.
+    static QString failureReport(const AppGroup& group, const StandaloneError& error);
+    // Shows the report in the alert, on a later turn of the main thread.
+    void reportFailure(const AppGroup& group, const StandaloneError& error);
+
+    // --- The group ---
+
+    // Sets the stored group's standalone flag, when the group is still stored. Main thread.
+    void setStandalone(const AppGroup& group, bool flag);
+    bool isAgentRunning(const AppGroup& group) const;
+    // Ends every running copy of the group at once, without waiting.
+    void forceTerminateAgent(const AppGroup& group);
+
+    // The synchronising tool, "/usr/bin/rsync"; a test points it elsewhere to act out a failure.
+    static const char* synchronizingTool;
+
+    // How long the old copy is waited for, and how often it is looked for.
+    static constexpr double quitPatience = 3.0;
+    static constexpr double quitPollInterval = 0.05;
+
+private:
+    void pollForQuit(const QString& bundleIdentifier, int pollsLeft, std::int64_t deadline,
+                     std::function<void()> then);
+
+    const platform::FileLocations& locations_;
+    platform::Workspace& workspace_;
+    platform::Dispatch& dispatch_;
+    platform::ApplicationRegistry& registry_;
+    StandaloneFailureAlert& alert_;
+    ConfigManager& store_;
+    GroupTileImageSource tiles_;
+};
+
+}  // namespace pellora
