@@ -712,6 +712,19 @@ bool StandaloneGroupManager::isAgentRunning(const AppGroup& group) const {
     return false;
 }
 
+bool StandaloneGroupManager::removeAgentBundle(const AppGroup& group) {
+    const QString bundle = agentBundlePath(group);
+    StandaloneFailure failure;
+    const std::unique_ptr<platform::FileLock> lock = lockBundle(lockPath(bundle), failure);
+    if (!lock || !ownsBundle(group, bundle)) {
+        return false;
+    }
+    // Qt removes a link inside the folder as a link; nothing outside it is touched.
+    const bool removed = QDir(bundle).removeRecursively();
+    registry_.unregisterApplication(agentBundleIdentifier(group));
+    return removed;
+}
+
 void StandaloneGroupManager::forceTerminateAgent(const AppGroup& group) {
     const QString identifier = agentBundleIdentifier(group);
     for (const platform::RunningApplicationPtr& application : workspace_.runningApplications()) {

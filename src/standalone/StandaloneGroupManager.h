@@ -118,6 +118,9 @@ public:
     bool isAgentRunning(const AppGroup& group) const;
     // Ends every running copy of the group at once, without waiting.
     void forceTerminateAgent(const AppGroup& group);
+    // Deletes the group's installed copy and its desktop entry, when the bundle at its place is
+    // the group's own; links are removed, never followed. False when something of it stayed.
+    bool removeAgentBundle(const AppGroup& group);
 
     // The synchronising tool, "/usr/bin/rsync"; a test points it elsewhere to act out a failure.
     static const char* synchronizingTool;

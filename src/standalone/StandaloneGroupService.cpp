@@ -12,4 +12,16 @@ bool StandaloneGroupService::isAgentRunning(const AppGroup& group) const {
     return StandaloneGroupManager::shared().isAgentRunning(group);
 }
 
+void StandaloneGroupService::forceTerminateAgent(const AppGroup& group) {
+    StandaloneGroupManager::shared().forceTerminateAgent(group);
+}
+
+void StandaloneGroupService::removeAgentBundle(const AppGroup& group) {
+    StandaloneGroupManager::shared().removeAgentBundle(group);
+}
+
+void StandaloneGroupService::setStandalone(const AppGroup& group, bool standalone) {
+    StandaloneGroupManager::shared().setStandalone(group, standalone);
+}
+
 }  // namespace pellora

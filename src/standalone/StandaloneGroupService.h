@@ -9,6 +9,9 @@ class StandaloneGroupService : public StandaloneService {
 public:
     void detach(const AppGroup& group, bool launch) override;
     bool isAgentRunning(const AppGroup& group) const override;
+    void forceTerminateAgent(const AppGroup& group) override;
+    void removeAgentBundle(const AppGroup& group) override;
+    void setStandalone(const AppGroup& group, bool standalone) override;
 };
 
 }  // namespace pellora

@@ -221,6 +221,38 @@ TEST_F(StandaloneBuildTest, ALocationOfAnotherGroupOrALinkIsNeverWrittenOver) {
     EXPECT_FALSE(stagingLeft());
 }
 
+// Only the group's own bundle goes, with its desktop entry; another group's copy at that place,
+// or a link there, stays, and nothing a link leads to is touched.
+TEST_F(StandaloneBuildTest, RemovingACopyDeletesOnlyTheGroupsOwnBundle) {
+    const AppGroup work = storedGroup(QStringLiteral("Work"));
+    manager().detach(work, false);
+    ASSERT_TRUE(QFileInfo(bundleFor(QStringLiteral("Work"))).isDir());
+    ASSERT_TRUE(QFileInfo::exists(entryFor(work)));
+    // A link inside the bundle is removed as a link.
+    const QString outside = home.path(QStringLiteral("Documents/Outside"));
+    test::writeBytes(outside + QStringLiteral("/keep.txt"), "keep");
+    ASSERT_TRUE(
+        QFile::link(outside, bundleFor(QStringLiteral("Work")) + QStringLiteral("/Contents/link")));
+
+    EXPECT_TRUE(manager().removeAgentBundle(work));
+    EXPECT_FALSE(QFileInfo::exists(bundleFor(QStringLiteral("Work"))));
+    EXPECT_FALSE(QFileInfo::exists(entryFor(work)));
+    EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/keep.txt")));
+
+    // "A/B" and "A_B" share a file name: removing the one that does not own it changes nothing.
+    const AppGroup owner = storedGroup(QStringLiteral("A_B"));
+    manager().detach(owner, false);
+    const auto before = test::snapshot(bundleFor(QStringLiteral("A_B")));
+    EXPECT_FALSE(manager().removeAgentBundle(storedGroup(QStringLiteral("A/B"))));
+    EXPECT_EQ(test::snapshot(bundleFor(QStringLiteral("A_B"))), before);
+
+    const AppGroup linked = storedGroup(QStringLiteral("Linked"));
+    ASSERT_TRUE(QFile::link(outside, bundleFor(QStringLiteral("Linked"))));
+    EXPECT_FALSE(manager().removeAgentBundle(linked));
+    EXPECT_TRUE(QFileInfo(bundleFor(QStringLiteral("Linked"))).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/keep.txt")));
+}
+
 TEST_F(StandaloneBuildTest, SimulatedSigningFailureInstallsNothingAndRunsNoTool) {
     const QString records = home.path(QStringLiteral("records"));
     QDir().mkpath(records);
