@@ -48,6 +48,7 @@ public:
     // The answer of openApplication() and openURLs().
     bool openAnswer = true;
 
+    QList<QUrl> installedApplications() const override;
     std::optional<QUrl> urlForApplication(const QString& bundleIdentifier) const override;
     platform::ApplicationIcon iconForApplication(const QUrl& applicationURL) const override;
     bool openApplication(const QUrl& applicationURL, bool activates) override;
