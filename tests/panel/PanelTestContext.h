@@ -22,7 +22,10 @@
 
 #include <QStringList>
 
+#include <QPointer>
+
 #include <functional>
+#include <vector>
 
 namespace pellora::test {
 
@@ -35,6 +38,34 @@ public:
     }
     int asked = 0;
     Completion pending;
+};
+
+// FakeDispatch that, while `holding`, keeps background work until the test says which piece
+// finishes; completions run only while their context lives, as the real queue does.
+class HeldDispatch : public FakeDispatch {
+public:
+    void global(Task work, Task completion, QObject* context) override {
+        if (!holding) {
+            FakeDispatch::global(std::move(work), std::move(completion), context);
+            return;
+        }
+        held.push_back({std::move(work), std::move(completion), context, context != nullptr});
+    }
+    void finish(std::size_t index) {
+        Held& item = held.at(index);
+        item.work();
+        if (item.completion && (!item.owned || item.context)) {
+            item.completion();
+        }
+    }
+    struct Held {
+        Task work;
+        Task completion;
+        QPointer<QObject> context;
+        bool owned;
+    };
+    bool holding = false;
+    std::vector<Held> held;
 };
 
 // Notes each detach in the journal.
@@ -59,7 +90,7 @@ class PanelTest : public ContextTest {
 protected:
     PanelTest() {
         workspace = &installFake<platform::Workspace, FakeWorkspace>();
-        dispatch = &installFake<platform::Dispatch, FakeDispatch>();
+        dispatch = &installFake<platform::Dispatch, HeldDispatch>();
         installFake<platform::FileLocations, FakeFileLocations>(home.root());
         installFake<platform::WindowControl, FakeWindowControl>();
         reader = &installFake<platform::ApplicationReader, FakeApplicationReader>();
@@ -149,7 +180,7 @@ protected:
     QStringList calls() const { return journal()->calls(); }
 
     FakeWorkspace* workspace = nullptr;
-    FakeDispatch* dispatch = nullptr;
+    HeldDispatch* dispatch = nullptr;
     FakeApplicationReader* reader = nullptr;
     ScriptedAppChooser* chooser = nullptr;
 };
