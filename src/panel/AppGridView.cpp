@@ -40,6 +40,8 @@ constexpr double hairlineHeight = 0.5;
 constexpr int buttonSpacing = 4;
 constexpr int trailingSpace = 8;
 
+int liveMonitors = 0;  // main thread
+
 void postClosePanel() {
     platform::NotificationCenter::shared().post(closePanelNotification);
 }
@@ -77,8 +79,12 @@ class AppGridView::ModifierMonitor : public QObject {
 public:
     explicit ModifierMonitor(AppGridView* grid) : QObject(grid), grid_(grid) {
         qApp->installEventFilter(this);
+        ++liveMonitors;
     }
-    ~ModifierMonitor() override { qApp->removeEventFilter(this); }
+    ~ModifierMonitor() override {
+        qApp->removeEventFilter(this);
+        --liveMonitors;
+    }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
@@ -308,6 +314,10 @@ void AppGridView::toolbarHidden() {
 
 QWidget* AppGridView::toolbar() const {
     return toolbar_;
+}
+
+int AppGridView::installedModifierMonitors() {
+    return liveMonitors;
 }
 
 bool AppGridView::hasModifierMonitor() const {

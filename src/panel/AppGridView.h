@@ -63,6 +63,8 @@ public:
     int columnCount() const { return columns_; }
     // Whether the modifier-key monitor is installed (only while the toolbar is on screen).
     bool hasModifierMonitor() const;
+    // How many monitors all grids hold installed now.
+    static int installedModifierMonitors();
 
 Q_SIGNALS:
     // After a rebuild applied a new state of the group.
