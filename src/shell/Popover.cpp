@@ -4,6 +4,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -19,7 +20,6 @@ constexpr double radius = 10.0;
 }  // namespace
 
 Popover::Popover(QWidget* parent) : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint) {
-    setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 }
@@ -51,6 +51,14 @@ void Popover::showAt(QWidget* anchor, Placement preferred) {
                    std::max(available.top(), available.bottom() + 1 - height()));
     move(x, y);
     show();
+}
+
+void Popover::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    // Rounded by its shape, so the corners are clear with or without a compositor.
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(rect()), radius, radius);
+    setMask(QRegion(outline.toFillPolygon().toPolygon()));
 }
 
 void Popover::paintEvent(QPaintEvent*) {

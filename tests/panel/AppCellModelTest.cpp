@@ -39,6 +39,10 @@ struct ReadCase {
     std::optional<QString> expected;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ReorderPayloadRead : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReorderPayloadRead, TakesTheFirstPayloadWithTheSchemeAsWritten) {
@@ -90,6 +94,10 @@ struct DropCase {
     bool installed;
     DropDecision expected;
 };
+
+void PrintTo(const DropCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DropDecisionTable : public ::testing::TestWithParam<DropCase> {};
 
@@ -221,6 +229,10 @@ struct PresentationCase {
     bool hovered, installed, targeted, running;
     AppCellModel::Presentation expected;
 };
+
+void PrintTo(const PresentationCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PresentationTable : public ::testing::TestWithParam<PresentationCase> {};
 

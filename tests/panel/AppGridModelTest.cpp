@@ -19,6 +19,10 @@ struct ModeCase {
     Operation operation;
 };
 
+void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CloseAllTable : public ::testing::TestWithParam<ModeCase> {};
 
 TEST_P(CloseAllTable, FollowsTheKeysHeld) {

@@ -73,6 +73,10 @@ struct ReorderCase {
     QStringList expected;
 };
 
+void PrintTo(const ReorderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class GridReorder : public AppGridViewTest, public ::testing::WithParamInterface<ReorderCase> {};
 
 TEST_P(GridReorder, ADroppedTileMovesAndTheSameTilesShowTheNewOrder) {
@@ -205,6 +209,10 @@ struct ClickCase {
     Qt::KeyboardModifiers click;  // what the click carries
     const char* request;
 };
+
+void PrintTo(const ClickCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CloseAllClick : public AppGridViewTest, public ::testing::WithParamInterface<ClickCase> {};
 
