@@ -198,6 +198,16 @@ TEST_F(AppGridDisplayTest, AGridOfRealApplicationsWithTheirIconsAndRunningMarks)
     pointAt(grid->infoButton()->popover());
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
     EXPECT_TRUE(test::waitUntil([&] { return !grid->showingHint(); }, 5000));
+
+    // Opened again, a second click on the button closes it and does not open it anew.
+    pointAt(grid->infoButton());
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(test::waitUntil([&] { return grid->showingHint(); }, 5000));
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(test::waitUntil([&] { return !grid->showingHint(); }, 5000));
+    test::waitUntil([] { return false; }, 500);
+    EXPECT_FALSE(grid->showingHint());
+    EXPECT_FALSE(grid->infoButton()->popover()->isVisible());
 }
 
 TEST_F(AppGridDisplayTest, CtrlClickOnTheCloseAllButtonForceQuitsTheGroup) {
