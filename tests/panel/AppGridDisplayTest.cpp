@@ -1,12 +1,14 @@
 #include "panel/AppGridView.h"
 
 #include "panel/MostUsedAppsView.h"
+#include "panel/PLAddAppCell.h"
 #include "panel/PLAppCell.h"
 #include "panel/PLAppIconTile.h"
 #include "panel/PLInfoButton.h"
 #include "panel/PLToolButton.h"
 #include "platform/NotificationCenter.h"
 #include "platform/WindowControl.h"
+#include "shell/AppChooserDialog.h"
 #include "shell/AppLauncher.h"
 #include "shell/RunningAppsMonitor.h"
 #include "store/ConfigManager.h"
@@ -18,7 +20,10 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -267,6 +272,34 @@ TEST_F(AppGridDisplayTest, KeysReleasedElsewhereAreReadAgainWhenTheToolbarShows)
         << "the release went elsewhere";
     window->show();
     EXPECT_EQ(grid->closeAllButton()->label(), QStringLiteral("Hide All"));
+}
+
+// The add tile's chooser lists what is installed, system entries included; what is added shows
+// in the grid.
+TEST_F(AppGridDisplayTest, TheAddTileAddsAnApplicationChosenFromTheInstalledOnes) {
+    showGrid();
+    pointAt(grid->addCell());
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    AppChooserDialog* dialog = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        dialog = window->findChild<AppChooserDialog*>();
+        return dialog && dialog->isVisible() && dialog->list()->count() > 0;
+    }));
+    QListWidgetItem* xterm = nullptr;
+    for (int row = 0; row < dialog->list()->count(); ++row) {
+        if (dialog->list()->item(row)->text() == QStringLiteral("XTerm")) {
+            xterm = dialog->list()->item(row);
+        }
+    }
+    ASSERT_TRUE(xterm) << "Debian's xterm entry is listed";
+    dialog->searchField()->setText(QStringLiteral("term"));
+    xterm->setSelected(true);
+    test::waitUntil([] { return false; }, 300);
+    screenshot(QStringLiteral("choose-apps.png"));
+    dialog->addButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return grid->cells().size() == 4; }));
+    EXPECT_EQ(grid->cells().back()->app().bundleID, QStringLiteral("debian-xterm"));
+    EXPECT_EQ(ConfigManager::shared().groups().front().apps.size(), 4);
 }
 
 TEST_F(AppGridDisplayTest, TheMostUsedPageWithNothingCounted) {
