@@ -40,6 +40,9 @@ public:
 
     // The installed application's location: the desktop file or the bundle folder.
     virtual std::optional<QUrl> urlForApplication(const QString& bundleIdentifier) const = 0;
+    // The installed applications a person would choose from (not those that ask to stay out of
+    // menus), one location per identifier, in no particular order.
+    virtual QList<QUrl> installedApplications() const { return {}; }
     // What the icon of the application at `applicationURL` is drawn from.
     virtual ApplicationIcon iconForApplication(const QUrl& applicationURL) const = 0;
 

@@ -49,7 +49,7 @@ QPointF Popover::arrowTip() const {
     return placement_ == Placement::below ? QPointF(arrowX_, 0) : QPointF(arrowX_, height());
 }
 
-void Popover::place() {
+void Popover::place(Placement preferred) {
     if (!anchor_) {
         return;
     }
@@ -61,13 +61,17 @@ void Popover::place() {
     }
     const QRect available = screen ? screen->availableGeometry() : QRect();
 
-    int y = anchorRect.bottom() + 1;
-    placement_ = Placement::below;
-    if (available.isValid() && y + size.height() > available.bottom() + 1 &&
-        anchorRect.top() - size.height() >= available.top()) {
+    const int belowY = anchorRect.bottom() + 1;
+    const int aboveY = anchorRect.top() - size.height();
+    const bool fitsBelow = !available.isValid() || belowY + size.height() <= available.bottom() + 1;
+    const bool fitsAbove = !available.isValid() || aboveY >= available.top();
+    placement_ = preferred;
+    if (preferred == Placement::below && !fitsBelow && fitsAbove) {
         placement_ = Placement::above;
-        y = anchorRect.top() - size.height();
+    } else if (preferred == Placement::above && !fitsAbove && fitsBelow) {
+        placement_ = Placement::below;
     }
+    const int y = placement_ == Placement::below ? belowY : aboveY;
     int x = anchorRect.center().x() - size.width() / 2;
     if (available.isValid()) {
         x = std::clamp(x, available.left(),
@@ -85,7 +89,11 @@ void Popover::place() {
 }
 
 void Popover::popup() {
-    place();
+    popup(Placement::below);
+}
+
+void Popover::popup(Placement preferred) {
+    place(preferred);
     show();
     raise();
     activateWindow();

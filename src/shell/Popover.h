@@ -33,6 +33,9 @@ public:
 
     // Places the bubble by the anchor on the anchor's screen and shows it.
     void popup();
+    // Places the bubble on the preferred side when it fits there, else on the other side when
+    // it fits there, else on the preferred side.
+    void popup(Placement preferred);
     Placement placement() const { return placement_; }
     // The arrow's tip, in the popover's coordinates.
     QPointF arrowTip() const;
@@ -51,7 +54,7 @@ protected:
 
 private:
     QPainterPath shape() const;
-    void place();
+    void place(Placement preferred);
 
     QPointer<QWidget> anchor_;
     QPointer<QWidget> content_;

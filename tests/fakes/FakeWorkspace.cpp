@@ -22,6 +22,15 @@ int FakeWorkspace::lookupCount(const QString& bundleIdentifier) const {
     return lookups_.value(bundleIdentifier);
 }
 
+QList<QUrl> FakeWorkspace::installedApplications() const {
+    std::lock_guard lock(mutex_);
+    QList<QUrl> urls;
+    for (const Installed& installed : installed_) {
+        urls.append(installed.url);
+    }
+    return urls;
+}
+
 std::optional<QUrl> FakeWorkspace::urlForApplication(const QString& bundleIdentifier) const {
     std::lock_guard lock(mutex_);
     ++lookups_[bundleIdentifier];

@@ -49,6 +49,7 @@ public:
     bool openAnswer = true;
     QString openError = QStringLiteral("refused by the test");
 
+    QList<QUrl> installedApplications() const override;
     std::optional<QUrl> urlForApplication(const QString& bundleIdentifier) const override;
     platform::ApplicationIcon iconForApplication(const QUrl& applicationURL) const override;
     bool openApplication(const QUrl& applicationURL, bool activates,

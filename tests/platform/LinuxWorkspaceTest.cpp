@@ -244,6 +244,25 @@ TEST_F(LinuxWorkspaceTest, FindsBundleFoldersInTheApplicationsFolderAndItsSubfol
     EXPECT_EQ(workspace().urlForApplication(QStringLiteral("com.example.linked")), std::nullopt);
 }
 
+TEST_F(LinuxWorkspaceTest, ListsTheApplicationsToChooseFromOncePerIdentifier) {
+    const QStringList app{
+        QStringLiteral("Type=Application"), QStringLiteral("Name=App"),
+        QStringLiteral("Exec=") + test::testProgram(QStringLiteral("argument-recorder"))};
+    const QString tool = test::writeBundle(applicationsFolder() + QStringLiteral("/Tool.app"),
+                                           {QStringLiteral("com.example.tool")});
+    test::writeDesktopEntry(userApplications(), QStringLiteral("com.example.tool.desktop"), app);
+    const QString editor = test::writeDesktopEntry(
+        systemApplications(), QStringLiteral("org.example.Editor.desktop"), app);
+    test::writeDesktopEntry(userApplications(), QStringLiteral("helper.desktop"),
+                            app + QStringList{QStringLiteral("NoDisplay=true")});
+
+    QStringList listed = pathsOf(workspace().installedApplications());
+    listed.sort();
+    EXPECT_EQ(listed.join(QLatin1Char('\n')).toStdString(),
+              QStringList({tool, editor}).join(QLatin1Char('\n')).toStdString());
+    EXPECT_TRUE(workspace().urlForApplication(QStringLiteral("helper"))) << "still installed";
+}
+
 TEST_F(LinuxWorkspaceTest, SeesABundleInstalledLater) {
     EXPECT_EQ(workspace().urlForApplication(QStringLiteral("com.example.late")), std::nullopt);
     const QString late = test::writeBundle(applicationsFolder() + QStringLiteral("/Late.app"),

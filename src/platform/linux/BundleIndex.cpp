@@ -87,6 +87,12 @@ void BundleIndex::ensureBuilt() const {
     }
 }
 
+QHash<QString, QString> BundleIndex::bundleFolders() const {
+    ensureBuilt();
+    std::shared_lock lock(mutex_);
+    return bundles_;
+}
+
 std::optional<QString> BundleIndex::find(const QString& identifier) const {
     ensureBuilt();
     std::shared_lock lock(mutex_);

@@ -24,6 +24,8 @@ public:
 
     // The bundle folder of an identifier; the first in name order where several carry it.
     std::optional<QString> find(const QString& identifier) const;
+    // Every bundle folder by its identifier.
+    QHash<QString, QString> bundleFolders() const;
     // The identifier in a bundle's Info.plist, read again only when the file changed.
     std::optional<QString> identifierForBundle(const QString& bundlePath) const;
     // The identifier of the bundle an executable `X.app/Contents/MacOS/<name>` belongs to.

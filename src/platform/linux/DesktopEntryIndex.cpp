@@ -59,6 +59,7 @@ struct ParsedFile {
     QString icon;
     QString startupWMClass;
     bool dbusActivatable = false;
+    bool noDisplay = false;
 };
 
 std::string buildFilename(const std::string& folder, const char* name) {
@@ -119,6 +120,8 @@ ParsedFile parse(const QByteArray& data) {
         takeString(g_key_file_get_string(file.get(), group, "StartupWMClass", nullptr));
     parsed.dbusActivatable =
         g_key_file_get_boolean(file.get(), group, G_KEY_FILE_DESKTOP_KEY_DBUS_ACTIVATABLE, nullptr);
+    parsed.noDisplay =
+        g_key_file_get_boolean(file.get(), group, G_KEY_FILE_DESKTOP_KEY_NO_DISPLAY, nullptr);
     return parsed;
 }
 
@@ -342,6 +345,7 @@ DesktopEntryIndex::Contents DesktopEntryIndex::read() const {
             entry.icon = parsed.icon;
             entry.startupWMClass = parsed.startupWMClass;
             entry.dbusActivatable = parsed.dbusActivatable;
+            entry.noDisplay = parsed.noDisplay;
             contents.entries.push_back(std::move(entry));
         }
         for (const auto& [id, file] : byID) {
@@ -449,6 +453,12 @@ std::optional<QString> DesktopEntryIndex::identifierForWindowClass(const QString
         return id;
     }
     return lookup(contents_.byFoldedBasename, true);
+}
+
+std::vector<DesktopEntry> DesktopEntryIndex::entries() const {
+    ensureBuilt();
+    std::shared_lock lock(mutex_);
+    return contents_.entries;
 }
 
 std::size_t DesktopEntryIndex::size() const {

@@ -21,6 +21,7 @@ struct DesktopEntry {
     QString icon;            // Icon=, as written
     QString startupWMClass;  // StartupWMClass=
     bool dbusActivatable = false;
+    bool noDisplay = false;  // NoDisplay=true: installed, but not listed in menus
 };
 
 // The installed desktop entries by identifier, as GIO finds them in $XDG_DATA_HOME/applications
@@ -43,6 +44,8 @@ public:
     std::optional<QString> identifierForWindowClass(const QString& instanceName,
                                                     const QString& className) const;
     std::size_t size() const;
+    // Every entry, by identifier.
+    std::vector<DesktopEntry> entries() const;
 
     // Reads the entries now, parsing again only files that are new or changed.
     void rebuild();

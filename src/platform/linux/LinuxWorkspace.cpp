@@ -138,6 +138,21 @@ std::optional<QUrl> LinuxWorkspace::urlForApplication(const QString& bundleIdent
     return std::nullopt;
 }
 
+QList<QUrl> LinuxWorkspace::installedApplications() const {
+    // A bundle folder wins over a desktop entry of the same identifier, as in the lookups.
+    const QHash<QString, QString> bundles = bundles_.bundleFolders();
+    QList<QUrl> urls;
+    for (auto it = bundles.constBegin(); it != bundles.constEnd(); ++it) {
+        urls.append(QUrl::fromLocalFile(it.value()));
+    }
+    for (const DesktopEntry& entry : desktopEntries_.entries()) {
+        if (!entry.noDisplay && !bundles.contains(entry.identifier)) {
+            urls.append(QUrl::fromLocalFile(entry.path));
+        }
+    }
+    return urls;
+}
+
 ApplicationIcon LinuxWorkspace::iconForApplication(const QUrl& applicationURL) const {
     ApplicationIcon icon;
     if (!applicationURL.isLocalFile()) {

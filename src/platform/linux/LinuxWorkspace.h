@@ -55,6 +55,7 @@ public:
     ~LinuxWorkspace() override;
 
     std::optional<QUrl> urlForApplication(const QString& bundleIdentifier) const override;
+    QList<QUrl> installedApplications() const override;
     ApplicationIcon iconForApplication(const QUrl& applicationURL) const override;
     bool openApplication(const QUrl& applicationURL, bool activates,
                          QString* error = nullptr) override;
