@@ -156,7 +156,8 @@ void AppListViewModel::addApps(const QList<QUrl>& urls) {
 void AppListViewModel::storeChanged() {
     if (const AppGroup* group = storedGroup()) {
         const DraftAppearance stored(*group);
-        // An unedited draft follows its group; an edited one stays as the user left it.
+        // An unedited draft follows its group; an edited one stays as the user left it. A
+        // draft the store has caught up with (its own Apply among others) is unedited again.
         if (stored != base_ && (draft_ == base_ || draft_ == stored)) {
             base_ = stored;
             replaceDraft(stored);
@@ -173,8 +174,7 @@ void AppListViewModel::applyDraft() {
     QList<AppGroup> groups = store_.groups();
     const AppGroup applied = draft_.appliedTo(groups[*index]);
     groups[*index] = applied;
-    // Set first: the store's signal comes back while it is assigned.
-    base_ = draft_;
+    // The store's signal makes the applied draft the new base.
     store_.setGroups(std::move(groups));
     if (!applied.isStandalone) {
         return;
