@@ -99,15 +99,21 @@ void GroupIdentityHeaderModel::setShowsTitles(bool shows) {
     edit([&](DraftAppearance& draft) { setShowsTitles(draft, shows, global); });
 }
 
+template <class Option, class Value>
+void GroupIdentityHeaderModel::pick(const QList<Option>& options, int index,
+                                    std::optional<Value> DraftAppearance::*field) {
+    // -1 is a picker showing no selection: nothing to write.
+    if (index >= 0 && index < options.size()) {
+        edit([&](DraftAppearance& draft) { draft.*field = options[index].value; });
+    }
+}
+
 int GroupIdentityHeaderModel::columnsIndex() const {
     return indexForValue(columnOptions(), editor_.draft().popupColumns);
 }
 
 void GroupIdentityHeaderModel::pickColumns(int index) {
-    const QList<CountOption> options = columnOptions();
-    if (index >= 0 && index < options.size()) {
-        edit([&](DraftAppearance& draft) { draft.popupColumns = options[index].value; });
-    }
+    pick(columnOptions(), index, &DraftAppearance::popupColumns);
 }
 
 int GroupIdentityHeaderModel::rowsIndex() const {
@@ -115,10 +121,7 @@ int GroupIdentityHeaderModel::rowsIndex() const {
 }
 
 void GroupIdentityHeaderModel::pickRows(int index) {
-    const QList<CountOption> options = rowOptions();
-    if (index >= 0 && index < options.size()) {
-        edit([&](DraftAppearance& draft) { draft.popupMaxRows = options[index].value; });
-    }
+    pick(rowOptions(), index, &DraftAppearance::popupMaxRows);
 }
 
 int GroupIdentityHeaderModel::positionIndex() const {
@@ -126,10 +129,7 @@ int GroupIdentityHeaderModel::positionIndex() const {
 }
 
 void GroupIdentityHeaderModel::pickPosition(int index) {
-    const QList<PositionOption> options = positionOptions();
-    if (index >= 0 && index < options.size()) {
-        edit([&](DraftAppearance& draft) { draft.popupAnchor = options[index].value; });
-    }
+    pick(positionOptions(), index, &DraftAppearance::popupAnchor);
 }
 
 QString GroupIdentityHeaderModel::applyTitle() const {

@@ -94,6 +94,9 @@ public:
 private:
     template <class Edit>
     void edit(Edit change);
+    template <class Option, class Value>
+    void pick(const QList<Option>& options, int index,
+              std::optional<Value> DraftAppearance::*field);
 
     AppListViewModel& editor_;
     bool popupExpanded_ = false;
