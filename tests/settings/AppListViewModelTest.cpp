@@ -3,12 +3,16 @@
 #include "EditorFixture.h"
 #include "settings/MoveOffsets.h"
 #include "store/Notifications.h"
+#include "support/InstalledApplications.h"
 #include "support/QtPrinting.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -177,6 +181,40 @@ TEST_F(AppListViewModelTest, AddedAppsAreReadOncePerIdentifierAndNamedByTheirFil
         EXPECT_EQ(changed.count(), c.appended.isEmpty() ? 0 : 1);
         EXPECT_EQ(stored.count(), 0);
     }
+}
+
+// Files in the home folder as a user drops them, read by the platform's own reader.
+TEST_F(AppListViewModelTest, DroppedFilesBecomeItemsByTheirIdentifiersOnly) {
+    const QString folder = home.path(QStringLiteral("Downloads"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Plain")));
+    const QString entry = test::writeDesktopEntry(
+        folder, QStringLiteral("org.example.Editor.desktop"),
+        {QStringLiteral("Type=Application"), QStringLiteral("Name=Editor & <b>Co</b>"),
+         QStringLiteral("Name[de]=Bearbeiter"), QStringLiteral("Exec=rm -rf /nothing-here")});
+    const QString bundle = test::writeBundle(folder + QStringLiteral("/Foo.app"),
+                                             test::BundleSpec(QStringLiteral("org.example.foo")));
+    const QString noIdentifier =
+        test::writeBundle(folder + QStringLiteral("/Nameless.app"), test::BundleSpec());
+    const QString pipe = folder + QStringLiteral("/pipe.desktop");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const std::unique_ptr<platform::ApplicationReader> realReader =
+        platform::ApplicationReader::create(services.context());
+    AppListViewModel model(work.id, store(), *realReader, *standalone, *notices);
+
+    model.addApps({QUrl(QStringLiteral("http://example.com/x.desktop")), QUrl::fromLocalFile(pipe),
+                   QUrl::fromLocalFile(folder + "/Plain"), QUrl::fromLocalFile(noIdentifier),
+                   QUrl::fromLocalFile(entry), QUrl::fromLocalFile(bundle),
+                   QUrl::fromLocalFile(entry)});
+
+    const QList<AppItem> added{{"Editor & <b>Co</b>", "org.example.Editor"},
+                               {"Foo", "org.example.foo"}};
+    EXPECT_EQ(model.draft().apps, work.apps + added);
+    // Only the name and the identifier are kept, never where the file was.
+    model.applyDraft();
+    ASSERT_TRUE(store().synchronize());
+    QFile file(store().groupsFileURL().toLocalFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("Downloads"));
 }
 
 TEST_F(AppListViewModelTest, TitleAndSubtitleFollowTheDraft) {
