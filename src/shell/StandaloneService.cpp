@@ -27,6 +27,8 @@ void StandaloneService::setStandalone(const AppGroup& group, bool standalone) {
     }
 }
 
+void StandaloneService::refreshIcon(const AppGroup&) {}
+
 void StandaloneService::refreshStaleAgents() {}
 
 StandaloneService& StandaloneService::shared() {

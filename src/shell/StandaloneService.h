@@ -27,6 +27,9 @@ public:
     // Sets the group's standalone flag in the store, which saves it; a group no longer in the
     // store changes nothing.
     virtual void setStandalone(const AppGroup& group, bool standalone);
+    // Redraws the icon of the group's installed copy when that copy is not running; the work
+    // may finish after the call returns. Failures are reported by the maintenance itself.
+    virtual void refreshIcon(const AppGroup& group);
     // Builds the copies that are missing or made by another version of the program.
     virtual void refreshStaleAgents();
 

@@ -13,12 +13,12 @@
 #include "platform/UserDefaults.h"
 #include "store/AppShortcutsRefresher.h"
 #include "store/GroupIconInvalidation.h"
+#include "store/ReadApps.h"
 #include "store/UuidText.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
@@ -323,41 +323,12 @@ qsizetype ConfigManager::indexOfGroup(const QUuid& id) const {
     return -1;
 }
 
-QList<AppItem> ConfigManager::readApps(const QList<QUrl>& urls,
-                                       const QList<AppItem>& present) const {
-    QSet<QString> seen;
-    for (const AppItem& app : present) {
-        seen.insert(app.bundleID);
-    }
-    QList<AppItem> items;
-    for (const QUrl& url : urls) {
-        const std::optional<platform::ApplicationInfo> info =
-            applicationReader_.readApplication(url);
-        if (!info) {
-            continue;
-        }
-        // One identity, one item: the first of several copies in one batch wins.
-        if (seen.contains(info->bundleIdentifier)) {
-            continue;
-        }
-        seen.insert(info->bundleIdentifier);
-        const std::optional<platform::PropertyList>& taken =
-            info->displayName ? info->displayName : info->name;
-        std::optional<QString> name = taken ? taken->toString() : std::nullopt;
-        if (!name) {
-            name = QFileInfo(url.adjusted(QUrl::StripTrailingSlash).fileName()).completeBaseName();
-        }
-        items.append({*name, info->bundleIdentifier});
-    }
-    return items;
-}
-
 int ConfigManager::addApps(const QList<QUrl>& urls, const QUuid& groupId) {
     const qsizetype index = indexOfGroup(groupId);
     if (index < 0) {
         return 0;
     }
-    const QList<AppItem> items = readApps(urls, groups_[index].apps);
+    const QList<AppItem> items = readApps(applicationReader_, urls, groups_[index].apps);
     if (items.isEmpty()) {
         return 0;
     }

@@ -105,7 +105,6 @@ private:
     void runGroupsChangedChain();
     void storeShortcuts();
     qsizetype indexOfGroup(const QUuid& id) const;
-    QList<AppItem> readApps(const QList<QUrl>& urls, const QList<AppItem>& present) const;
     void appendApps(const QList<AppItem>& items, const QUuid& groupId);
 
     // Runs `change` now, or after the assignment in progress.
