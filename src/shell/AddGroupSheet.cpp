@@ -59,6 +59,7 @@ AddGroupSheet::AddGroupSheet(AddAction onAdd, std::function<void()> dismiss, Add
     nameField_->setPlaceholderText(QStringLiteral("Group name"));
     nameField_->setFont(specFont(controlPoints));
     nameField_->setFixedWidth(fieldWidth);
+    nameField_->setAccessibleName(QStringLiteral("Group name"));
     add_->setDefault(true);
     makeProminent(add_);
     add_->setEnabled(form_.canAdd());
@@ -121,20 +122,21 @@ void AddGroupSheet::cancel() {
 }
 
 void AddGroupSheet::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            // The default action: a blank name makes Return do nothing, as the disabled button.
-            event->accept();
-            addGroup();
-            return;
-        case Qt::Key_Escape:
-            event->accept();
-            cancel();
-            return;
-        default:
-            QWidget::keyPressEvent(event);
+    // The keys a dialog gives its default and cancel buttons, so both hosts answer alike.
+    const bool plain = event->modifiers() == Qt::NoModifier ||
+                       (event->key() == Qt::Key_Enter && event->modifiers() == Qt::KeypadModifier);
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        // A blank name makes Return do nothing, as the disabled button would.
+        event->accept();
+        addGroup();
+        return;
     }
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        cancel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void AddGroupSheet::showEvent(QShowEvent* event) {

@@ -139,17 +139,24 @@ TEST_F(AddGroupSheetTest, ReturnAddsTheTrimmedNameThenDismisses) {
     QTest::keyClicks(sheet->nameField(), QStringLiteral("  "));
     QTest::keyClick(sheet->nameField(), Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_TRUE(journal.isEmpty());
+    // Return with a modifier is not the default action.
+    sheet->nameField()->setText(QStringLiteral("Work"));
+    QTest::keyClick(sheet->nameField(), Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(sheet->nameField(), Qt::Key_Return, Qt::AltModifier);
+    EXPECT_TRUE(journal.isEmpty());
     EXPECT_TRUE(sheet->isVisible());
 
     const struct {
         const char* focus;
         QWidget* widget;
         Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
     } cases[] = {
-        {"name field", sheet->nameField(), Qt::Key_Return},
-        {"name field, keypad Enter", sheet->nameField(), Qt::Key_Enter},
-        {"Cancel button", sheet->cancelButton(), Qt::Key_Return},
-        {"emoji button", sheet->emojiButton(), Qt::Key_Return},
+        {"name field", sheet->nameField(), Qt::Key_Return, {}},
+        {"name field, Enter", sheet->nameField(), Qt::Key_Enter, {}},
+        {"name field, keypad Enter", sheet->nameField(), Qt::Key_Enter, Qt::KeypadModifier},
+        {"Cancel button", sheet->cancelButton(), Qt::Key_Return, {}},
+        {"emoji button", sheet->emojiButton(), Qt::Key_Return, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.focus);
@@ -158,7 +165,7 @@ TEST_F(AddGroupSheetTest, ReturnAddsTheTrimmedNameThenDismisses) {
         sheet->show();
         sheet->nameField()->setText(QStringLiteral("  Design Tools \t"));
         c.widget->setFocus();
-        QTest::keyClick(c.widget, c.key);
+        QTest::keyClick(c.widget, c.key, c.modifiers);
         // The host still shows the form while it takes the group.
         EXPECT_EQ(journal,
                   (QStringList{QStringLiteral("add Design Tools"), QStringLiteral("dismiss")}));
