@@ -124,6 +124,15 @@ TEST_F(NewGroupPopoverTest, APickInTheNestedPickerGoesIntoTheStoredGroup) {
     setGroups({});
     AddGroupSheet* sheet = open();
     ASSERT_TRUE(sheet);
+    // Escape in the picker closes the picker alone.
+    QTest::mouseClick(sheet->emojiButton(), Qt::LeftButton);
+    ASSERT_TRUE(sheet->emojiButton()->picker() &&
+                QTest::qWaitForWindowExposed(sheet->emojiButton()->picker()));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(sheet->emojiButton()->showPicker());
+    ASSERT_TRUE(sidebar.header->showsNewGroup());
+    EXPECT_EQ(sheet->form().emoji, QStringLiteral("📁"));
+
     QTest::mouseClick(sheet->emojiButton(), Qt::LeftButton);
     Popover* picker = sheet->emojiButton()->picker();
     ASSERT_TRUE(picker && QTest::qWaitForWindowExposed(picker));
