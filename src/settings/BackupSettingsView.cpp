@@ -19,8 +19,6 @@ namespace pellora {
 
 namespace {
 
-const QColor systemRed(0xFF, 0x3B, 0x30);
-const QColor systemGreen(0x34, 0xC7, 0x59);
 constexpr int bannerSymbolPoints = 16;
 
 QString groups(std::int64_t count, const char* noun = "group") {
@@ -176,7 +174,7 @@ void BackupSettingsView::showStatus() {
     bannerSymbol_->setPixmap(QPixmap::fromImage(Symbols::shared().image(
         statusIsError_ ? QStringLiteral("exclamationmark.triangle.fill")
                        : QStringLiteral("checkmark.circle.fill"),
-        bannerSymbolPoints, statusIsError_ ? systemRed : systemGreen, ratio)));
+        bannerSymbolPoints, statusIsError_ ? pane::systemRed : pane::systemGreen, ratio)));
     bannerText_->setText(*statusMessage_);
     bannerClose_->setIcon(QPixmap::fromImage(Symbols::shared().image(
         QStringLiteral("xmark"), int(pane::captionPoints), pane::secondary(palette()), ratio)));

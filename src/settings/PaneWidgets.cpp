@@ -3,13 +3,17 @@
 #include "shell/SpecFont.h"
 
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace pellora {
 
@@ -40,6 +44,20 @@ QColor tertiary(const QPalette& palette) {
 
 QColor accent(const QPalette& palette) {
     return palette.color(QPalette::Highlight);
+}
+
+QFont monospacedFont(qreal points, QFont::Weight weight) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(static_cast<int>(std::lround(points)));
+    font.setWeight(weight);
+    return font;
+}
+
+void makeProminent(QPushButton* button, const QPalette& palette) {
+    QPalette prominent = button->palette();
+    prominent.setColor(QPalette::Button, palette.color(QPalette::Highlight));
+    prominent.setColor(QPalette::ButtonText, palette.color(QPalette::HighlightedText));
+    button->setPalette(prominent);
 }
 
 QLabel* plainLabel(const QString& text, qreal points, QWidget* parent) {

@@ -2,12 +2,14 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QFont>
 #include <QStringList>
 #include <QWidget>
 
 class QCheckBox;
 class QLabel;
 class QPalette;
+class QPushButton;
 class QVBoxLayout;
 
 namespace pellora {
@@ -22,14 +24,27 @@ inline constexpr qreal subheadlinePoints = 11;
 inline constexpr qreal captionPoints = 10;
 inline constexpr qreal title3Points = 15;
 
+// The system colours the panes tint their symbols with.
+inline const QColor systemBlue{0x00, 0x7A, 0xFF};
+inline const QColor systemRed{0xFF, 0x3B, 0x30};
+inline const QColor systemIndigo{0x58, 0x56, 0xD6};
+inline const QColor systemGreen{0x34, 0xC7, 0x59};
+inline const QColor systemOrange{0xFF, 0x95, 0x00};
+
 QColor secondary(const QPalette& palette);
 QColor tertiary(const QPalette& palette);
 QColor accent(const QPalette& palette);
+
+// The fixed-width system font at `points`.
+QFont monospacedFont(qreal points, QFont::Weight weight = QFont::Normal);
 
 // A label that shows its text as it is, never as markup.
 QLabel* plainLabel(const QString& text, qreal points, QWidget* parent = nullptr);
 // The same in the secondary colour.
 QLabel* secondaryLabel(const QString& text, qreal points, QWidget* parent = nullptr);
+
+// The accent-filled look of a prominent action, from `palette` (the pane's).
+void makeProminent(QPushButton* button, const QPalette& palette);
 
 // A pane's scrolling column; rows are added to the returned layout.
 QVBoxLayout* scrollingColumn(QWidget* pane);
