@@ -26,27 +26,6 @@ QString groups(std::int64_t count, const char* noun = "group") {
            (count == 1 ? QString() : QStringLiteral("s"));
 }
 
-// A title over a caption, a spacer, and one push button.
-QPushButton* buttonRow(QVBoxLayout* column, const QString& title, QLabel*& caption,
-                       const QString& captionText, const QString& buttonText) {
-    QWidget* content = column->parentWidget();
-    auto* row = new QWidget(content);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 2, 0, 2);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(pane::plainLabel(title, pane::bodyPoints, row));
-    caption = pane::secondaryLabel(captionText, pane::captionPoints, row);
-    caption->setWordWrap(true);
-    texts->addWidget(caption);
-    line->addLayout(texts, 1);
-    auto* button = new QPushButton(buttonText, row);
-    button->setAutoDefault(false);
-    line->addWidget(button, 0, Qt::AlignTop);
-    column->addWidget(row);
-    return button;
-}
-
 }  // namespace
 
 QString BackupSettingsView::exportCaption(qsizetype groupCount) {
@@ -78,18 +57,21 @@ BackupSettingsView::BackupSettingsView(QWidget* parent) : QWidget(parent) {
     QWidget* content = column->parentWidget();
     outer->addWidget(list, 1);
 
-    QLabel* unused = nullptr;
     column->addWidget(pane::sectionHeader(QStringLiteral("Backup"), 0, content));
-    export_ = buttonRow(column, QStringLiteral("Export setup"), exportCaption_, QString(),
-                        QStringLiteral("Export\u2026"));
-    import_ = buttonRow(column, QStringLiteral("Import setup"), unused,
-                        QStringLiteral("Loads a backup file \u2014 you choose whether it replaces "
-                                       "your current setup or merges into it."),
-                        QStringLiteral("Import\u2026"));
+    const pane::ButtonRow exportRow = pane::buttonRow(column, QStringLiteral("Export setup"),
+                                                      QString(), QStringLiteral("Export\u2026"));
+    export_ = exportRow.button;
+    exportCaption_ = exportRow.caption;
+    import_ = pane::buttonRow(column, QStringLiteral("Import setup"),
+                              QStringLiteral("Loads a backup file \u2014 you choose whether it "
+                                             "replaces your current setup or merges into it."),
+                              QStringLiteral("Import\u2026"))
+                  .button;
     column->addWidget(pane::sectionHeader(QStringLiteral("Storage"), 12, content));
-    showInFiles_ =
-        buttonRow(column, adaptedTexts::backupLocal.toString(), unused,
-                  adaptedTexts::backupExplanation.toString(), adaptedTexts::showInFiles.toString());
+    showInFiles_ = pane::buttonRow(column, adaptedTexts::backupLocal.toString(),
+                                   adaptedTexts::backupExplanation.toString(),
+                                   adaptedTexts::showInFiles.toString())
+                       .button;
 
     banner_ = new QFrame(this);
     banner_->setAutoFillBackground(true);

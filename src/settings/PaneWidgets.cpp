@@ -74,21 +74,55 @@ QLabel* secondaryLabel(const QString& text, qreal points, QWidget* parent) {
     return label;
 }
 
-QVBoxLayout* scrollingColumn(QWidget* pane) {
+QVBoxLayout* scrollingColumn(QWidget* pane, const ColumnStyle& style) {
     auto* outer = new QVBoxLayout(pane);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(pane);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (style.showsScrollBar) {
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
     auto* content = new QWidget(scroll);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 16, 20, 16);
-    column->setSpacing(6);
+    QWidget* holder = content;
+    if (style.maximumWidth < QWIDGETSIZE_MAX) {
+        auto* centring = new QHBoxLayout(content);
+        centring->setContentsMargins(0, 0, 0, 0);
+        holder = new QWidget(content);
+        holder->setMaximumWidth(style.maximumWidth);
+        // The column takes the room up to its widest; the spaces beside it share the rest.
+        centring->addStretch(1);
+        centring->addWidget(holder, 1000);
+        centring->addStretch(1);
+    }
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(style.padding);
+    column->setSpacing(style.spacing);
     column->setAlignment(Qt::AlignTop);
     scroll->setWidget(content);
     outer->addWidget(scroll);
     return column;
+}
+
+ButtonRow buttonRow(QVBoxLayout* column, const QString& title, const QString& caption,
+                    const QString& buttonText) {
+    ButtonRow made;
+    made.row = new QWidget(column->parentWidget());
+    auto* line = new QHBoxLayout(made.row);
+    line->setContentsMargins(0, 2, 0, 2);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(plainLabel(title, bodyPoints, made.row));
+    made.caption = secondaryLabel(caption, captionPoints, made.row);
+    made.caption->setWordWrap(true);
+    texts->addWidget(made.caption);
+    line->addLayout(texts, 1);
+    made.button = new QPushButton(buttonText, made.row);
+    made.button->setAutoDefault(false);
+    line->addWidget(made.button, 0, Qt::AlignTop);
+    column->addWidget(made.row);
+    return made;
 }
 
 QWidget* sectionHeader(const QString& title, int topSpace, QWidget* parent) {

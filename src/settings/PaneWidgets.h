@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
+#include <QMargins>
 #include <QStringList>
 #include <QWidget>
 
@@ -46,8 +47,27 @@ QLabel* secondaryLabel(const QString& text, qreal points, QWidget* parent = null
 // The accent-filled look of a prominent action, from `palette` (the pane's).
 void makeProminent(QPushButton* button, const QPalette& palette);
 
-// A pane's scrolling column; rows are added to the returned layout.
-QVBoxLayout* scrollingColumn(QWidget* pane);
+// How a pane's column is laid out; the default is that of the panes made of rows.
+struct ColumnStyle {
+    QMargins padding{20, 16, 20, 16};
+    int spacing = 6;
+    // A narrower column stays in the middle of a wide pane.
+    int maximumWidth = QWIDGETSIZE_MAX;
+    bool showsScrollBar = false;
+};
+
+// A pane's scrolling column; rows are added to the returned layout, whose parent widget is
+// theirs.
+QVBoxLayout* scrollingColumn(QWidget* pane, const ColumnStyle& style = {});
+
+// A row of a title over a caption, and one push button at the end.
+struct ButtonRow {
+    QWidget* row = nullptr;
+    QLabel* caption = nullptr;
+    QPushButton* button = nullptr;
+};
+ButtonRow buttonRow(QVBoxLayout* column, const QString& title, const QString& caption,
+                    const QString& buttonText);
 
 // A section title: subheadline, semibold, secondary, `topSpace` above it.
 QWidget* sectionHeader(const QString& title, int topSpace, QWidget* parent = nullptr);

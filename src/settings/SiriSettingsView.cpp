@@ -16,7 +16,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace pellora {
@@ -198,27 +197,13 @@ QString SiriSettingsView::headerText(const QString& groupName) {
 }
 
 SiriSettingsView::SiriSettingsView(QWidget* parent) : QWidget(parent) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    outer->addWidget(scroll);
-
-    // The column, at most 560 wide, in the middle of a wide window.
-    auto* content = new QWidget(scroll);
-    auto* centring = new QHBoxLayout(content);
-    centring->setContentsMargins(0, 0, 0, 0);
-    auto* columnWidget = new QWidget(content);
-    columnWidget->setMaximumWidth(columnWidth);
-    centring->addWidget(columnWidget);
-    auto* column = new QVBoxLayout(columnWidget);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(14);
-    column->setAlignment(Qt::AlignTop);
-    scroll->setWidget(content);
+    pane::ColumnStyle style;
+    style.padding = QMargins(20, 20, 20, 20);
+    style.spacing = 14;
+    style.maximumWidth = columnWidth;
+    style.showsScrollBar = true;
+    QVBoxLayout* column = pane::scrollingColumn(this, style);
+    QWidget* columnWidget = column->parentWidget();
 
     const QString name = exampleGroupName(ConfigManager::shared().groups());
 

@@ -55,23 +55,14 @@ UpdatesSettingsView::UpdatesSettingsView(UpdaterService& updater, QWidget* paren
     QVBoxLayout* column = pane::scrollingColumn(this);
     QWidget* content = column->parentWidget();
 
-    auto* checkRow = new QWidget(content);
-    auto* line = new QHBoxLayout(checkRow);
-    line->setContentsMargins(0, 4, 0, 4);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(
-        pane::plainLabel(QStringLiteral("Check for Updates"), pane::bodyPoints, checkRow));
-    version_ = pane::secondaryLabel(versionText(shortVersion(platform::Bundle::main())),
-                                    pane::captionPoints, checkRow);
-    texts->addWidget(version_);
-    line->addLayout(texts);
-    line->addStretch(1);
-    checkNow_ = new QPushButton(QStringLiteral("Check Now"), checkRow);
-    checkNow_->setAutoDefault(false);
+    const pane::ButtonRow checkRow = pane::buttonRow(
+        column, QStringLiteral("Check for Updates"),
+        versionText(shortVersion(platform::Bundle::main())), QStringLiteral("Check Now"));
+    checkRow.row->layout()->setContentsMargins(0, 4, 0, 4);
+    checkRow.row->layout()->setAlignment(checkRow.button, Qt::AlignVCenter);
+    version_ = checkRow.caption;
+    checkNow_ = checkRow.button;
     pane::makeProminent(checkNow_, palette());
-    line->addWidget(checkNow_, 0, Qt::AlignVCenter);
-    column->addWidget(checkRow);
 
     automatic_ = new QCheckBox(QStringLiteral("Automatically check for updates"), content);
     automatic_->setFont(specFont(pane::bodyPoints));

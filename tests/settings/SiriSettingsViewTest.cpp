@@ -207,7 +207,11 @@ TEST_F(SiriSettingsViewTest, ALongNameIsCutOnScreenOnly) {
     // The column stays at most 560 wide however wide the pane; a short name fits whole.
     view.resize(2400, 900);
     EXPECT_TRUE(test::waitUntil([&] { return row->width() > 300; }));
-    EXPECT_LE(row->width(), 560 - 2 * 20 - 2 * 12);
+    EXPECT_EQ(row->width(), 560 - 2 * 20 - 2 * 12);
+    // In the middle of the pane, its scroll bar aside.
+    const int left = row->mapTo(&view, QPoint()).x();
+    const int right = view.width() - (left + row->width());
+    EXPECT_NEAR(left, right, 40);
     ConfigManager::shared().setGroups({group(QStringLiteral("Mail"))});
     EXPECT_EQ(row->phraseLabel()->text(),
               QStringLiteral("\u201CLaunch Mail group in Pellora\u201D"));
