@@ -3,6 +3,7 @@
 #include "shell/SpecFont.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,11 +27,33 @@ QColor withAlpha(QColor colour, qreal alpha) {
     return colour;
 }
 
-void setTextColour(QLabel* label, const QColor& colour) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-}
+// Text at half the strength of the text around it, following the palette it is given (a dark
+// window's, when the theme changes), never the one it was made with.
+class SecondaryLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void showColour() {
+        const QPalette& around = parentWidget() ? parentWidget()->palette() : QPalette();
+        QPalette own = palette();
+        own.setColor(QPalette::WindowText, secondary(around));
+        recolouring_ = true;
+        setPalette(own);
+        recolouring_ = false;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        const bool moved = event->type() == QEvent::ParentChange;
+        if ((moved || event->type() == QEvent::PaletteChange) && !recolouring_) {
+            showColour();
+        }
+    }
+
+private:
+    bool recolouring_ = false;
+};
 
 }  // namespace
 
@@ -69,8 +92,11 @@ QLabel* plainLabel(const QString& text, qreal points, QWidget* parent) {
 }
 
 QLabel* secondaryLabel(const QString& text, qreal points, QWidget* parent) {
-    QLabel* label = plainLabel(text, points, parent);
-    setTextColour(label, secondary(label->palette()));
+    auto* label = new SecondaryLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(specFont(points));
+    label->showColour();
     return label;
 }
 

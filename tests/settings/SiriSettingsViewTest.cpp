@@ -2,6 +2,7 @@
 
 #include "fakes/FakeWorkspace.h"
 #include "settings/PaneFixture.h"
+#include "settings/SettingsScene.h"
 #include "settings/SiriPhraseRow.h"
 #include "shell/PelloraShortcuts.h"
 #include "shell/Symbols.h"
@@ -237,6 +238,9 @@ TEST_F(SiriSettingsViewTest, Screenshot) {
     QApplication::processEvents();
     QDir().mkpath(QStringLiteral(PELLORA_SCREENSHOTS_DIR));
     EXPECT_TRUE(view.grab().save(QStringLiteral(PELLORA_SCREENSHOTS_DIR "/siri-pane.png")));
+    view.setPalette(SettingsScene::palette(platform::ColorScheme::dark));
+    QApplication::processEvents();
+    EXPECT_TRUE(view.grab().save(QStringLiteral(PELLORA_SCREENSHOTS_DIR "/siri-pane-dark.png")));
 }
 
 }  // namespace
