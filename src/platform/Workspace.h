@@ -55,6 +55,9 @@ public:
     virtual bool openURLs(const QList<QUrl>& urls, const QUrl& applicationURL, bool activates) = 0;
     // Shows the files selected in the file manager.
     virtual void activateFileViewerSelecting(const QList<QUrl>& urls) = 0;
+    // Hands `url` to the desktop's default handler of its scheme; false when there is none or
+    // it could not be started. Never falls back to another program (a browser).
+    virtual bool openURL(const QUrl& url) = 0;
 
     // The running instances, read afresh, ordered by start time.
     virtual std::vector<RunningApplicationPtr> runningApplications() = 0;

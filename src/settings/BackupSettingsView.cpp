@@ -19,34 +19,11 @@ namespace pellora {
 
 namespace {
 
-const QColor systemRed(0xFF, 0x3B, 0x30);
-const QColor systemGreen(0x34, 0xC7, 0x59);
 constexpr int bannerSymbolPoints = 16;
 
 QString groups(std::int64_t count, const char* noun = "group") {
     return QString::number(count) + QLatin1Char(' ') + QLatin1String(noun) +
            (count == 1 ? QString() : QStringLiteral("s"));
-}
-
-// A title over a caption, a spacer, and one push button.
-QPushButton* buttonRow(QVBoxLayout* column, const QString& title, QLabel*& caption,
-                       const QString& captionText, const QString& buttonText) {
-    QWidget* content = column->parentWidget();
-    auto* row = new QWidget(content);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 2, 0, 2);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(pane::plainLabel(title, pane::bodyPoints, row));
-    caption = pane::secondaryLabel(captionText, pane::captionPoints, row);
-    caption->setWordWrap(true);
-    texts->addWidget(caption);
-    line->addLayout(texts, 1);
-    auto* button = new QPushButton(buttonText, row);
-    button->setAutoDefault(false);
-    line->addWidget(button, 0, Qt::AlignTop);
-    column->addWidget(row);
-    return button;
 }
 
 }  // namespace
@@ -80,18 +57,21 @@ BackupSettingsView::BackupSettingsView(QWidget* parent) : QWidget(parent) {
     QWidget* content = column->parentWidget();
     outer->addWidget(list, 1);
 
-    QLabel* unused = nullptr;
     column->addWidget(pane::sectionHeader(QStringLiteral("Backup"), 0, content));
-    export_ = buttonRow(column, QStringLiteral("Export setup"), exportCaption_, QString(),
-                        QStringLiteral("Export\u2026"));
-    import_ = buttonRow(column, QStringLiteral("Import setup"), unused,
-                        QStringLiteral("Loads a backup file \u2014 you choose whether it replaces "
-                                       "your current setup or merges into it."),
-                        QStringLiteral("Import\u2026"));
+    const pane::ButtonRow exportRow = pane::buttonRow(column, QStringLiteral("Export setup"),
+                                                      QString(), QStringLiteral("Export\u2026"));
+    export_ = exportRow.button;
+    exportCaption_ = exportRow.caption;
+    import_ = pane::buttonRow(column, QStringLiteral("Import setup"),
+                              QStringLiteral("Loads a backup file \u2014 you choose whether it "
+                                             "replaces your current setup or merges into it."),
+                              QStringLiteral("Import\u2026"))
+                  .button;
     column->addWidget(pane::sectionHeader(QStringLiteral("Storage"), 12, content));
-    showInFiles_ =
-        buttonRow(column, adaptedTexts::backupLocal.toString(), unused,
-                  adaptedTexts::backupExplanation.toString(), adaptedTexts::showInFiles.toString());
+    showInFiles_ = pane::buttonRow(column, adaptedTexts::backupLocal.toString(),
+                                   adaptedTexts::backupExplanation.toString(),
+                                   adaptedTexts::showInFiles.toString())
+                       .button;
 
     banner_ = new QFrame(this);
     banner_->setAutoFillBackground(true);
@@ -176,7 +156,7 @@ void BackupSettingsView::showStatus() {
     bannerSymbol_->setPixmap(QPixmap::fromImage(Symbols::shared().image(
         statusIsError_ ? QStringLiteral("exclamationmark.triangle.fill")
                        : QStringLiteral("checkmark.circle.fill"),
-        bannerSymbolPoints, statusIsError_ ? systemRed : systemGreen, ratio)));
+        bannerSymbolPoints, statusIsError_ ? pane::systemRed : pane::systemGreen, ratio)));
     bannerText_->setText(*statusMessage_);
     bannerClose_->setIcon(QPixmap::fromImage(Symbols::shared().image(
         QStringLiteral("xmark"), int(pane::captionPoints), pane::secondary(palette()), ratio)));

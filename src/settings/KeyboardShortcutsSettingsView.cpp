@@ -10,7 +10,6 @@
 
 #include <QComboBox>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,19 +29,12 @@ constexpr int lastDigit = 9;
 constexpr qreal legendPoints = 13;
 constexpr qreal keyPoints = 16;
 constexpr int warningPoints = 13;
-const QColor systemOrange(0xFF, 0x95, 0x00);
-
-QFont monospaced(qreal points, QFont::Weight weight = QFont::Normal) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(static_cast<int>(std::lround(points)));
-    font.setWeight(weight);
-    return font;
-}
+using pane::monospacedFont;
 
 // The key columns fit their widest label, which on Linux is spelled out ("Alt+Shift+9").
 int keyColumnWidth() {
-    const QFontMetricsF keys(monospaced(keyPoints));
-    const QFontMetricsF legend(monospaced(legendPoints, QFont::DemiBold));
+    const QFontMetricsF keys(monospacedFont(keyPoints));
+    const QFontMetricsF legend(monospacedFont(legendPoints, QFont::DemiBold));
     qreal widest = 0;
     for (int digit = firstDigit; digit <= lastDigit; ++digit) {
         widest = std::max(
@@ -127,7 +119,7 @@ KeyboardShortcutsSettingsView::KeyboardShortcutsSettingsView(QWidget* parent) : 
     legendLine->setSpacing(12);
     for (const char* text : {"In-App", "Global", "Group"}) {
         legendLine->addWidget(keyLabel(QString::fromLatin1(text),
-                                       monospaced(legendPoints, QFont::DemiBold), keyWidth,
+                                       monospacedFont(legendPoints, QFont::DemiBold), keyWidth,
                                        legend));
     }
     legendLine->addStretch(1);
@@ -138,8 +130,8 @@ KeyboardShortcutsSettingsView::KeyboardShortcutsSettingsView(QWidget* parent) : 
         auto* line = new QHBoxLayout(rowWidget);
         line->setContentsMargins(0, 2, 0, 2);
         line->setSpacing(12);
-        line->addWidget(keyLabel(inAppKey(digit), monospaced(keyPoints), keyWidth, rowWidget));
-        line->addWidget(keyLabel(globalKey(digit), monospaced(keyPoints), keyWidth, rowWidget));
+        line->addWidget(keyLabel(inAppKey(digit), monospacedFont(keyPoints), keyWidth, rowWidget));
+        line->addWidget(keyLabel(globalKey(digit), monospacedFont(keyPoints), keyWidth, rowWidget));
         Row row;
         row.picker = new QComboBox(rowWidget);
         row.picker->setAccessibleName(globalKey(digit));
@@ -214,7 +206,7 @@ void KeyboardShortcutsSettingsView::showConflicts() {
     const QSet<int>& taken = GlobalHotkeyManager::shared().conflictedDigits();
     const QPixmap symbol = QPixmap::fromImage(
         Symbols::shared().image(QStringLiteral("exclamationmark.triangle.fill"), warningPoints,
-                                systemOrange, devicePixelRatioF()));
+                                pane::systemOrange, devicePixelRatioF()));
     for (int digit = firstDigit; digit <= lastDigit; ++digit) {
         QLabel* label = warning(digit);
         label->setPixmap(symbol);

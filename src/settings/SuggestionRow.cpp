@@ -1,5 +1,6 @@
 #include "settings/SuggestionRow.h"
 
+#include "settings/PaneWidgets.h"
 #include "shell/SpecFont.h"
 #include "shell/Symbols.h"
 
@@ -133,11 +134,7 @@ void SuggestionRow::applyPalette() {
     captionPalette.setColor(QPalette::WindowText, second);
     apps_->setPalette(captionPalette);
 
-    // The accent-filled button of a prominent action.
-    QPalette prominent = add_->palette();
-    prominent.setColor(QPalette::Button, palette().color(QPalette::Highlight));
-    prominent.setColor(QPalette::ButtonText, palette().color(QPalette::HighlightedText));
-    add_->setPalette(prominent);
+    pane::makeProminent(add_, palette());
 
     const qreal ratio = devicePixelRatioF();
     dismiss_->setIcon(QPixmap::fromImage(Symbols::shared().image(

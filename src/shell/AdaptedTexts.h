@@ -48,6 +48,16 @@ inline constexpr AdaptedText backupExplanation{
     "export here and import on the other computer."};
 inline constexpr AdaptedText actionsSubtitle{"Control groups with your voice",
                                              "Control groups from outside Pellora"};
+// The group's name goes between the two.
+inline constexpr AdaptedText actionsExplanationLead{
+    "Say \u201CHey Siri\u201D, then any phrase below. \u201C",
+    "On this computer the actions run from a terminal, a launcher or a keyboard shortcut: Pellora "
+    "--launch-group, --quit-group or --show-group with a group's name. \u201C"};
+inline constexpr AdaptedText actionsExplanationTail{
+    "\u201D stands for any of your group names \u2014 Siri learns them automatically, including "
+    "after renames. Phrase recognition can vary with macOS version and Siri settings.",
+    "\u201D stands for any of your group names \u2014 Pellora finds them by name, including after "
+    "renames."};
 inline constexpr AdaptedText actionsSearch{
     "These actions also appear in Spotlight and the Shortcuts app, where you can wrap them in "
     "your own shortcut with any trigger phrase.",

@@ -41,11 +41,14 @@ std::optional<QUrl> UpdaterDelegate::effectiveFeedURL() const {
     return std::nullopt;
 }
 
-std::vector<platform::FeedParameter> UpdaterDelegate::anonymousStatisticsParameters() {
-    // Only a Boolean false turns them off: "NO" or 0 stored by hand does not.
+bool UpdaterDelegate::sharesStatistics(const platform::UserDefaults& defaults) {
     const std::optional<platform::PropertyList> share =
-        defaults_.object(QLatin1String(shareStatisticsKey));
-    if (share && share->toBoolean() == false) {
+        defaults.object(QLatin1String(shareStatisticsKey));
+    return !(share && share->toBoolean() == false);
+}
+
+std::vector<platform::FeedParameter> UpdaterDelegate::anonymousStatisticsParameters() {
+    if (!sharesStatistics(defaults_)) {
         return {};
     }
     std::optional<QString> installID = defaults_.string(QLatin1String(installIDKey));

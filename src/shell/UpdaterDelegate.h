@@ -31,6 +31,10 @@ public:
     // nothing when there is none or nothing follows it.
     static std::optional<QString> feedURLOverrideFrom(const QStringList& arguments);
 
+    // Whether the anonymous statistics go with a check: yes unless a Boolean false is stored
+    // ("NO" or 0 stored by hand does not turn them off).
+    static bool sharesStatistics(const platform::UserDefaults& defaults);
+
     // Our version as people are shown it: "<short version> (<build>)", "?" for a missing one.
     QString versionText() const;
 

@@ -108,6 +108,12 @@ void FakeWorkspace::activateFileViewerSelecting(const QList<QUrl>& urls) {
     journal_->record(QStringLiteral("reveal ") + names.join(QLatin1Char(' ')));
 }
 
+bool FakeWorkspace::openURL(const QUrl& url) {
+    openedURLs_.append(url);
+    journal_->record(QStringLiteral("open url ") + url.toString());
+    return urlAnswer;
+}
+
 std::vector<platform::RunningApplicationPtr> FakeWorkspace::runningApplications() {
     ++scans_;
     return {running_.begin(), running_.end()};

@@ -44,6 +44,9 @@ public:
     };
     const std::vector<OpenRequest>& openRequests() const { return openRequests_; }
     const std::vector<QList<QUrl>>& revealRequests() const { return revealRequests_; }
+    // The addresses given to openURL(), journalled as "open url <url>"; it answers urlAnswer.
+    const QList<QUrl>& openedURLs() const { return openedURLs_; }
+    bool urlAnswer = true;
     const std::shared_ptr<CallJournal>& journal() const { return journal_; }
     // The answer of openApplication() and openURLs(), and the error a refused open gives.
     bool openAnswer = true;
@@ -56,6 +59,7 @@ public:
                          QString* error = nullptr) override;
     bool openURLs(const QList<QUrl>& urls, const QUrl& applicationURL, bool activates) override;
     void activateFileViewerSelecting(const QList<QUrl>& urls) override;
+    bool openURL(const QUrl& url) override;
     std::vector<platform::RunningApplicationPtr> runningApplications() override;
     std::vector<platform::RunningApplicationPtr> knownRunningApplications() override;
     // How often the running list was read afresh (runningApplications()).
@@ -73,6 +77,7 @@ private:
     std::vector<std::shared_ptr<FakeRunningApplication>> running_;
     std::vector<OpenRequest> openRequests_;
     std::vector<QList<QUrl>> revealRequests_;
+    QList<QUrl> openedURLs_;
     std::shared_ptr<CallJournal> journal_ = std::make_shared<CallJournal>();
     int scans_ = 0;
 };

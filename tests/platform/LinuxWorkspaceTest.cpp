@@ -370,6 +370,35 @@ TEST_F(LinuxWorkspaceTest, HandsFileUrisToAnUriCode) {
     }
 }
 
+// An address goes to its scheme's own handler only; without one nothing starts.
+TEST_F(LinuxWorkspaceTest, OpensAnAddressWithItsSchemesHandlerOnly) {
+    test::writeDesktopEntry(
+        userApplications(), QStringLiteral("org.example.Scheme.desktop"),
+        {QStringLiteral("Type=Application"), QStringLiteral("Name=Scheme"),
+         QStringLiteral("MimeType=x-scheme-handler/pellora-test;"),
+         QStringLiteral("Exec=") + test::testProgram(QStringLiteral("argument-recorder")) +
+             QStringLiteral(" %u")});
+    // Chosen as the default, as `xdg-mime default` does.
+    QFile choices(home.configHome() + QStringLiteral("/mimeapps.list"));
+    ASSERT_TRUE(choices.open(QIODevice::WriteOnly));
+    choices.write(
+        "[Default Applications]\n"
+        "x-scheme-handler/pellora-test=org.example.Scheme.desktop\n");
+    choices.close();
+    const QUrl address(QStringLiteral("pellora-test://open/a b?x=$(y)"));
+    ASSERT_TRUE(workspace().openURL(address));
+    ASSERT_TRUE(waitForRecords(1));
+    const QStringList arguments = recordedArguments().begin()->second;
+    ASSERT_EQ(arguments.size(), 1);
+    EXPECT_EQ(QUrl(arguments[0]), address);
+
+    EXPECT_FALSE(workspace().openURL(QUrl(QStringLiteral("shortcuts://"))));
+    EXPECT_FALSE(workspace().openURL(QUrl()));
+    EXPECT_FALSE(workspace().openURL(QUrl(QStringLiteral("no-scheme"))));
+    QTest::qWait(200);
+    EXPECT_EQ(recordedArguments().size(), 1u);
+}
+
 TEST_F(LinuxWorkspaceTest, OpensFilesWithABundleAsAbsolutePaths) {
     const QString bundle =
         test::writeBundle(applicationsFolder() + QStringLiteral("/Recorder.app"),

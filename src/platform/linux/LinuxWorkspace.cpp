@@ -16,6 +16,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QMetaMethod>
@@ -283,6 +284,23 @@ bool LinuxWorkspace::openApplication(const QUrl& applicationURL, bool activates,
 
 bool LinuxWorkspace::openURLs(const QList<QUrl>& urls, const QUrl& applicationURL, bool activates) {
     return launch(applicationURL, urls, activates);
+}
+
+bool LinuxWorkspace::openURL(const QUrl& url) {
+    if (!url.isValid() || url.scheme().isEmpty()) {
+        return false;
+    }
+    // Only the scheme's own handler: a generic opener may give unknown schemes to a browser.
+    GAppInfo* handler = g_app_info_get_default_for_uri_scheme(url.scheme().toUtf8().constData());
+    if (!handler) {
+        return false;
+    }
+    const char* file = G_IS_DESKTOP_APP_INFO(handler)
+                           ? g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(handler))
+                           : nullptr;
+    const bool ok = file && launch(QUrl::fromLocalFile(QFile::decodeName(file)), {url}, true);
+    g_object_unref(handler);
+    return ok;
 }
 
 void LinuxWorkspace::activateFileViewerSelecting(const QList<QUrl>& urls) {

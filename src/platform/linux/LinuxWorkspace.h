@@ -61,6 +61,7 @@ public:
                          QString* error = nullptr) override;
     bool openURLs(const QList<QUrl>& urls, const QUrl& applicationURL, bool activates) override;
     void activateFileViewerSelecting(const QList<QUrl>& urls) override;
+    bool openURL(const QUrl& url) override;
     std::vector<RunningApplicationPtr> runningApplications() override;
     std::vector<RunningApplicationPtr> knownRunningApplications() override;
 
