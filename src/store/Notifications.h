@@ -20,6 +20,10 @@ inline constexpr QLatin1String selectGroupByIDNotification{"Pellora.selectGroupB
 inline constexpr QLatin1String panelDesiredSizeChangedNotification{
     "Pellora.panelDesiredSizeChanged"};
 
+// Between processes, on platform::DistributedNotificationCenter: a running standalone copy of
+// the group whose identifier (uuidString) is the object reloads the group and repaints its tile.
+inline constexpr QLatin1String repaintTileNotification{"com.pellora.repaintTile"};
+
 namespace notificationKeys {
 // An integer 1 to 9.
 inline constexpr QLatin1String digit{"digit"};
