@@ -116,6 +116,18 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
+    // Only the groups file and the mirror given, for a store about to start.
+    void prepareStart(const std::optional<QByteArray>& file,
+                      const std::optional<QByteArray>& mirror) {
+        QDir(folder()).removeRecursively();
+        defaults().removeObject(QStringLiteral("pellora_groups"));
+        if (file) {
+            writeGroupsFile(*file);
+        }
+        if (mirror) {
+            defaults().set(QStringLiteral("pellora_groups"), PropertyList(*mirror));
+        }
+    }
     std::optional<QByteArray> readGroupsFile() const {
         QFile file(groupsFile());
         if (!file.open(QIODevice::ReadOnly)) {
@@ -215,14 +227,7 @@ TEST_F(ConfigManagerTest, StartUpSources) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QDir(folder()).removeRecursively();
-        defaults().removeObject(QStringLiteral("pellora_groups"));
-        if (c.file) {
-            writeGroupsFile(*c.file);
-        }
-        if (c.mirror) {
-            defaults().set(QStringLiteral("pellora_groups"), PropertyList(*c.mirror));
-        }
+        prepareStart(c.file, c.mirror);
         ConfigManager manager(*locations, defaults(), iconInvalidation(), *refresher, *reader,
                               *dispatch);
 
@@ -956,6 +961,7 @@ TEST_F(ConfigManagerTest, AnAgentReadsTheGroupsFileAtStartAndWritesItOnlyForItsO
     const AppGroup fileGroup = group("From file", {"a.b"});
     const AppGroup mirrorGroup = group("From mirror", {"c.d"});
     const QByteArray fileList = AppGroup::encodeList({fileGroup});
+    const QByteArray mirrorList = AppGroup::encodeList({mirrorGroup});
     enum class Expect { file, mirror, builtIns };
     const struct {
         const char* what;
@@ -973,15 +979,7 @@ TEST_F(ConfigManagerTest, AnAgentReadsTheGroupsFileAtStartAndWritesItOnlyForItsO
     setBundleIdentifier(QStringLiteral("com.pellora.agent.6F9619FF-8B86-D011-B42D-00C04FC964FF"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QDir(folder()).removeRecursively();
-        defaults().removeObject(QStringLiteral("pellora_groups"));
-        if (c.file) {
-            writeGroupsFile(*c.file);
-        }
-        if (c.mirror) {
-            defaults().set(QStringLiteral("pellora_groups"),
-                           PropertyList(AppGroup::encodeList({mirrorGroup})));
-        }
+        prepareStart(c.file, c.mirror ? std::optional(mirrorList) : std::nullopt);
         const std::optional<FileState> before = fileState(groupsFile());
 
         std::optional<ConfigManager> manager;
