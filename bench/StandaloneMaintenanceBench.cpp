@@ -20,14 +20,21 @@ struct MaintainedCopies {
     std::optional<std::string> failure;
 
     MaintainedCopies() : manager(bench::builderOfProgramCopy(*home, services)) {
-        ConfigManager& store = services.get<ConfigManager>();
-        QList<AppGroup> groups;
-        for (int i = 0; i < 10; ++i) {
-            groups.append(
-                AppGroup::created(QStringLiteral("Copy %1").arg(i), QStringLiteral("\u2b50")));
-        }
-        store.setGroups(groups);
+        // The same groups for every run, so a run finds the copies of the one before as theirs.
+        static const QList<AppGroup> groups = [] {
+            QList<AppGroup> made;
+            for (int i = 0; i < 10; ++i) {
+                made.append(
+                    AppGroup::created(QStringLiteral("Copy %1").arg(i), QStringLiteral("\u2b50")));
+            }
+            return made;
+        }();
+        services.get<ConfigManager>().setGroups(groups);
         for (const AppGroup& group : groups) {
+            if (manager->installedStamp(group) == StandaloneGroupManager::currentStamp()) {
+                manager->setStandalone(group, true);
+                continue;
+            }
             if (const StandaloneFailure built = manager->buildAgent(group, false)) {
                 failure = built->description().toStdString();
                 return;

@@ -82,7 +82,7 @@ public:
     // --- Building ---
 
     // Builds the group's app and, with `launch`, starts it; a failure is logged and, with
-    // `launch`, shown.
+    // `launch`, shown. Virtual so that a test can watch which rebuilds the maintenance asks for.
     virtual void detach(const AppGroup& group, bool launch);
     StandaloneFailure buildAgent(const AppGroup& group, bool launch);
     // Stages a copy of `source`, customises and signs it, then puts it in place at `target`.
