@@ -854,8 +854,9 @@ void StandaloneGroupManager::removeStrandedAgents(const QSet<QString>& runningAg
             !S_ISDIR(status.st_mode)) {
             continue;
         }
+        // A configuration is a few kilobytes; anything far larger is not one.
         const platform::DataFile::Contents contents = platform::DataFile::read(
-            item + QStringLiteral("/Contents/Resources/group-config.json"));
+            item + QStringLiteral("/Contents/Resources/group-config.json"), 1024 * 1024);
         const std::optional<AgentGroupConfig> config =
             contents.status == platform::DataFile::Status::Read
                 ? AgentGroupConfig::decode(contents.bytes)

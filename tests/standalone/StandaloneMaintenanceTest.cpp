@@ -453,6 +453,12 @@ TEST_F(StandaloneMaintenanceTest, OnlyTheMostUsedGroupsCopiesThatDoNotRunAreRemo
              writeConfig(item, "{\"group\": {\"id\": \"00000000-0000-0000-0000-00000000");
          },
          false, false},
+        {"a configuration far too large to be one", QStringLiteral("Most Used.app"),
+         [&](const QString& item) {
+             writeInfo(item, currentInfoFor(mostUsed));
+             writeConfig(item, AgentGroupConfig{mostUsed}.encode() + QByteArray(2 << 20, ' '));
+         },
+         false, false},
         {"no configuration", QStringLiteral("Most Used.app"),
          [&](const QString& item) { writeInfo(item, currentInfoFor(mostUsed)); }, false, false},
         {"not an application", QStringLiteral("Most Used.app.old"),
