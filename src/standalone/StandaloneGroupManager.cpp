@@ -3,6 +3,7 @@
 #include "platform/ApplicationRegistry.h"
 #include "platform/AtomicFile.h"
 #include "platform/Bundle.h"
+#include "platform/DataFile.h"
 #include "platform/Dispatch.h"
 #include "platform/FileLocations.h"
 #include "platform/FileLock.h"
@@ -30,8 +31,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include <fcntl.h>
@@ -141,6 +144,15 @@ std::unique_ptr<platform::FileLock> lockBundle(const QString& lockPath,
 
 }  // namespace
 
+// Work handed to the pool: the manager waits for it when it goes, and work that has not started
+// by then never does.
+struct StandaloneGroupManager::BackgroundWork {
+    std::mutex mutex;
+    std::condition_variable idle;
+    bool accepting = true;
+    int active = 0;
+};
+
 const char* StandaloneGroupManager::synchronizingTool = "/usr/bin/rsync";
 
 StandaloneGroupManager::StandaloneGroupManager(const platform::FileLocations& locations,
@@ -156,9 +168,14 @@ StandaloneGroupManager::StandaloneGroupManager(const platform::FileLocations& lo
       registry_(registry),
       alert_(alert),
       store_(store),
-      tiles_(std::move(tiles)) {}
+      tiles_(std::move(tiles)),
+      background_(std::make_shared<BackgroundWork>()) {}
 
-StandaloneGroupManager::~StandaloneGroupManager() = default;
+StandaloneGroupManager::~StandaloneGroupManager() {
+    std::unique_lock lock(background_->mutex);
+    background_->accepting = false;
+    background_->idle.wait(lock, [this] { return background_->active == 0; });
+}
 
 StandaloneGroupManager& StandaloneGroupManager::shared() {
     return ServiceContext::current().get<StandaloneGroupManager>();
@@ -732,6 +749,205 @@ void StandaloneGroupManager::forceTerminateAgent(const AppGroup& group) {
             application->forceTerminate();
         }
     }
+}
+
+// --- Maintenance ---
+
+QString StandaloneGroupManager::versionString(const PropertyList::Dictionary* info) {
+    auto text = [info](const QString& key) {
+        if (!info) {
+            return QStringLiteral("?");
+        }
+        const auto it = info->find(key);
+        return it == info->end() ? QStringLiteral("?")
+                                 : it->second.toString().value_or(QStringLiteral("?"));
+    };
+    return text(QStringLiteral("CFBundleShortVersionString")) + QStringLiteral(" (") +
+           text(QStringLiteral("CFBundleVersion")) + QLatin1Char(')');
+}
+
+QString StandaloneGroupManager::currentStamp() {
+    return versionString(&platform::Bundle::main().infoDictionary()) + QStringLiteral(" @") +
+           executableStamp();
+}
+
+std::optional<QString> StandaloneGroupManager::installedStamp(const AppGroup& group) const {
+    const QString bundle = agentBundlePath(group);
+    if (!ownsBundle(group, bundle)) {
+        return std::nullopt;
+    }
+    const std::optional<PropertyList> info =
+        PropertyList::readFile(bundle + QStringLiteral("/Contents/Info.plist"));
+    if (!info || !info->isDictionary()) {
+        return std::nullopt;
+    }
+    const PropertyList* stamp = info->value(QStringLiteral("PLBinaryStamp"));
+    return versionString(info->toDictionary()) + QStringLiteral(" @") +
+           (stamp ? stamp->toString() : std::nullopt).value_or(QStringLiteral("none"));
+}
+
+void StandaloneGroupManager::refreshStaleAgents() {
+    const QString current = currentStamp();
+    // A copy: each rebuild assigns the store's list.
+    const QList<AppGroup> groups = store_.groups();
+    for (const AppGroup& group : groups) {
+        if (!group.isStandalone) {
+            continue;
+        }
+        const std::optional<QString> installed = installedStamp(group);
+        if (installed && *installed == current) {
+            continue;
+        }
+        const QString bundle = agentBundlePath(group);
+        if (pathExists(bundle) && !ownsBundle(group, bundle)) {
+            // The build would refuse to write over it: the running copy is left alone.
+            log().warning(QStringLiteral("%1 is not the bundle of %2; it is not rebuilt")
+                              .arg(bundle, group.name));
+            continue;
+        }
+        const bool wasRunning = isAgentRunning(group);
+        forceTerminateAgent(group);
+        detach(group, wasRunning);
+    }
+}
+
+void StandaloneGroupManager::startBackgroundMaintenance() {
+    const QList<AppGroup> groups = store_.groups();
+    const QSet<QString> running = runningAgentIdentifiers();
+    dispatch_.global([this, work = background_, groups, running] {
+        {
+            std::lock_guard lock(work->mutex);
+            if (!work->accepting) {
+                return;
+            }
+            ++work->active;
+        }
+        refreshAllIcons(groups, running);
+        removeStrandedAgents(running);
+        std::lock_guard lock(work->mutex);
+        --work->active;
+        work->idle.notify_all();
+    });
+}
+
+void StandaloneGroupManager::refreshAllIcons(const QList<AppGroup>& groups,
+                                             const QSet<QString>& runningAgents) {
+    for (const AppGroup& group : groups) {
+        if (group.isStandalone) {
+            refreshIcon(group, runningAgents);
+        }
+    }
+}
+
+void StandaloneGroupManager::removeStrandedAgents(const QSet<QString>& runningAgents) {
+    const QString folder = agentsDirectory();
+    const QStringList names = QDir(folder).entryList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : names) {
+        if (QFileInfo(name).suffix() != QLatin1String("app")) {
+            continue;
+        }
+        const QString item = folder + QLatin1Char('/') + name;
+        struct stat status {};
+        // Nothing is read or removed through a link.
+        if (::lstat(QFile::encodeName(item).constData(), &status) != 0 ||
+            !S_ISDIR(status.st_mode)) {
+            continue;
+        }
+        // A configuration is a few kilobytes; anything far larger is not one.
+        const platform::DataFile::Contents contents = platform::DataFile::read(
+            item + QStringLiteral("/Contents/Resources/group-config.json"), 1024 * 1024);
+        const std::optional<AgentGroupConfig> config =
+            contents.status == platform::DataFile::Status::Read
+                ? AgentGroupConfig::decode(contents.bytes)
+                : std::nullopt;
+        if (!config || config->group.id != AppGroup::mostUsedID) {
+            continue;
+        }
+        const QString identifier = agentBundleIdentifier(config->group);
+        if (runningAgents.contains(identifier)) {
+            continue;
+        }
+        StandaloneFailure failure;
+        const std::unique_ptr<platform::FileLock> lock = lockBundle(lockPath(item), failure);
+        if (!lock) {
+            log().warning(failure->description());
+            continue;
+        }
+        if (!ownsBundle(config->group, item)) {
+            continue;
+        }
+        log().info(QStringLiteral("removing stranded synthetic agent: %1").arg(name));
+        if (QDir(item).removeRecursively()) {
+            registry_.unregisterApplication(identifier);
+        }
+    }
+}
+
+void StandaloneGroupManager::refreshIcon(const AppGroup& group) {
+    refreshIcon(group, runningAgentIdentifiers());
+}
+
+void StandaloneGroupManager::refreshIcon(const AppGroup& group,
+                                         const QSet<QString>& runningAgents) {
+    const QString bundle = agentBundlePath(group);
+    if (!group.isStandalone || runningAgents.contains(agentBundleIdentifier(group)) ||
+        !pathExists(bundle)) {
+        return;
+    }
+    StandaloneFailure failure;
+    const std::unique_ptr<platform::FileLock> lock = lockBundle(lockPath(bundle), failure);
+    if (lock) {
+        // Another group's bundle under the same file name, or a link, is never written over.
+        if (!ownsBundle(group, bundle)) {
+            return;
+        }
+        // Only the icon changes; the property list and the configuration stay as installed.
+        failure = syncBundle(bundle, bundle, [this, &group](const QString& staged) {
+            return writeIcon(staged, group);
+        });
+    }
+    if (failure) {
+        log().error(QStringLiteral("refreshIcon failed for %1: %2")
+                        .arg(group.name, failure->description()));
+        return;
+    }
+    finalizeInstall(bundle, group);
+}
+
+void StandaloneGroupManager::startObservingAgentQuits() {
+    if (agentQuitObserver_) {
+        return;
+    }
+    agentQuitObserver_ = connect(&workspace_, &platform::Workspace::didTerminateApplication, this,
+                                 &StandaloneGroupManager::agentDidTerminate);
+}
+
+void StandaloneGroupManager::agentDidTerminate(const platform::RunningApplicationPtr& application) {
+    const std::optional<QString> identifier =
+        application ? application->bundleIdentifier() : std::nullopt;
+    if (!platform::isAgentBundleIdentifier(identifier)) {
+        return;
+    }
+    for (const AppGroup& group : store_.groups()) {
+        if (agentBundleIdentifier(group) == *identifier) {
+            // A copy: the refresh may change the store.
+            const AppGroup quitting = group;
+            refreshIcon(quitting);
+            return;
+        }
+    }
+}
+
+QSet<QString> StandaloneGroupManager::runningAgentIdentifiers() const {
+    QSet<QString> identifiers;
+    for (const platform::RunningApplicationPtr& application : workspace_.runningApplications()) {
+        const std::optional<QString> identifier = application->bundleIdentifier();
+        if (platform::isAgentBundleIdentifier(identifier)) {
+            identifiers.insert(*identifier);
+        }
+    }
+    return identifiers;
 }
 
 }  // namespace pellora

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "platform/PropertyList.h"
+#include "platform/RunningApplication.h"
 #include "standalone/GroupTileImages.h"
 #include "standalone/StandaloneError.h"
 #include "store/AppGroup.h"
 
+#include <QMetaObject>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +38,11 @@ class Workspace;
 // are serialised across threads and processes by a lock file, held from staging to the end of
 // the install and again around the start, never while waiting for the old copy to quit.
 // Starting, the running test and the forced quit are main-thread only.
+//
+// The maintenance keeps the copies in step with the program and their groups: stale copies are
+// rebuilt at start, every copy's icon is refreshed at start and when it quits, and copies made
+// for the Most Used group are removed. Work on the pool is handed copies of the groups and of
+// the running copies' identifiers taken on the main thread; it never lists running processes.
 class StandaloneGroupManager : public QObject {
     Q_OBJECT
 public:
@@ -73,8 +82,8 @@ public:
     // --- Building ---
 
     // Builds the group's app and, with `launch`, starts it; a failure is logged and, with
-    // `launch`, shown.
-    void detach(const AppGroup& group, bool launch);
+    // `launch`, shown. Virtual so that a test can watch which rebuilds the maintenance asks for.
+    virtual void detach(const AppGroup& group, bool launch);
     StandaloneFailure buildAgent(const AppGroup& group, bool launch);
     // Stages a copy of `source`, customises and signs it, then puts it in place at `target`.
     StandaloneFailure syncBundle(const QString& source, const QString& target,
@@ -122,6 +131,37 @@ public:
     // the group's own; links are removed, never followed. False when something of it stayed.
     bool removeAgentBundle(const AppGroup& group);
 
+    // --- Maintenance ---
+
+    // "<CFBundleShortVersionString> (<CFBundleVersion>)", each "?" when missing or not text.
+    static QString versionString(const platform::PropertyList::Dictionary* info);
+    // The program's own version text, " @" and the executable stamp.
+    static QString currentStamp();
+    // The version text and " @PLBinaryStamp" ("none" without one) of the group's own bundle at
+    // its location; nothing when no bundle of the group's is there or its Info.plist is
+    // unreadable or no dictionary.
+    std::optional<QString> installedStamp(const AppGroup& group) const;
+
+    // Main thread: rebuilds each standalone group's copy that is missing or stale; a running one
+    // is ended first and started again from the new build.
+    void refreshStaleAgents();
+    // Main thread: hands copies of the groups and of the running copies' identifiers to the
+    // pool, which refreshes every icon, then removes the stranded copies.
+    void startBackgroundMaintenance();
+    // Any thread, on copies taken on the main thread.
+    void refreshAllIcons(const QList<AppGroup>& groups, const QSet<QString>& runningAgents);
+    // Any thread: deletes the Most Used group's copies that do not run, with their desktop
+    // entries.
+    void removeStrandedAgents(const QSet<QString>& runningAgents);
+    // Main thread: re-signs and reinstalls a standalone group's copy that does not run with a
+    // fresh icon, nothing else rewritten.
+    void refreshIcon(const AppGroup& group);
+    // Main thread; the observer stays for the life of the process.
+    void startObservingAgentQuits();
+    void agentDidTerminate(const platform::RunningApplicationPtr& application);
+    // Main thread: the bundle identifiers of the running standalone copies.
+    QSet<QString> runningAgentIdentifiers() const;
+
     // The synchronising tool, "/usr/bin/rsync"; a test points it elsewhere to act out a failure.
     static const char* synchronizingTool;
 
@@ -130,6 +170,9 @@ public:
     static constexpr double quitPollInterval = 0.05;
 
 private:
+    struct BackgroundWork;
+
+    void refreshIcon(const AppGroup& group, const QSet<QString>& runningAgents);
     void pollForQuit(const QString& bundleIdentifier, int pollsLeft, std::int64_t deadline,
                      std::function<void()> then);
 
@@ -140,6 +183,8 @@ private:
     StandaloneFailureAlert& alert_;
     ConfigManager& store_;
     GroupTileImageSource tiles_;
+    QMetaObject::Connection agentQuitObserver_;
+    std::shared_ptr<BackgroundWork> background_;
 };
 
 }  // namespace pellora

@@ -24,4 +24,8 @@ void StandaloneGroupService::setStandalone(const AppGroup& group, bool standalon
     StandaloneGroupManager::shared().setStandalone(group, standalone);
 }
 
+void StandaloneGroupService::refreshStaleAgents() {
+    StandaloneGroupManager::shared().refreshStaleAgents();
+}
+
 }  // namespace pellora

@@ -12,6 +12,7 @@ public:
     void forceTerminateAgent(const AppGroup& group) override;
     void removeAgentBundle(const AppGroup& group) override;
     void setStandalone(const AppGroup& group, bool standalone) override;
+    void refreshStaleAgents() override;
 };
 
 }  // namespace pellora

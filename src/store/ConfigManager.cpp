@@ -23,6 +23,8 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <utility>
+
 namespace pellora {
 
 namespace {
@@ -134,7 +136,8 @@ QUrl ConfigManager::groupsFileURL() const {
 
 void ConfigManager::load() {
     beginChange();
-    std::optional<QList<AppGroup>> loaded = readGroupsFile();
+    const bool agent = platform::isAgentProcess();
+    std::optional<QList<AppGroup>> loaded = agent ? readGroupsFileInAgent() : readGroupsFile();
     if (!loaded) {
         if (const std::optional<QByteArray> mirror = defaults_.data(groupsMirrorKey)) {
             loaded = AppGroup::decodeList(*mirror);
@@ -143,7 +146,9 @@ void ConfigManager::load() {
     if (!loaded) {
         loaded = defaultGroups();
     }
-    assignGroups(std::move(*loaded));
+    // The main program keeps the file; a copy writing back what it read could undo a change
+    // the main program saved in the meantime.
+    assignGroups(std::move(*loaded), agent ? FileWrite::Skipped : FileWrite::Written);
     keepGroupsFile_ = false;
 
     assignShortcuts(loadShortcuts());
@@ -196,6 +201,29 @@ std::optional<QList<AppGroup>> ConfigManager::readGroupsFile() {
     return std::nullopt;
 }
 
+std::optional<QList<AppGroup>> ConfigManager::readGroupsFileInAgent() {
+    const platform::DataFile::Contents contents = platform::DataFile::read(groupsFile_);
+    if (contents.status == platform::DataFile::Status::Read) {
+        if (std::optional<QList<AppGroup>> groups = AppGroup::decodeList(contents.bytes)) {
+            return groups;
+        }
+    }
+    if (contents.status == platform::DataFile::Status::Read ||
+        contents.status == platform::DataFile::Status::Unreadable) {
+        damagedGroupsFile_ = contents.identity();
+    }
+    return std::nullopt;
+}
+
+void ConfigManager::adoptGroupsFromFile(QList<AppGroup> groups) {
+    if (deferWhileBusy([this, groups] { adoptGroupsFromFile(groups); })) {
+        return;
+    }
+    beginChange();
+    assignGroups(std::move(groups), FileWrite::Skipped);
+    endChange();
+}
+
 void ConfigManager::setGroups(QList<AppGroup> groups) {
     if (deferWhileBusy([this, groups] { setGroups(groups); })) {
         return;
@@ -214,10 +242,10 @@ void ConfigManager::setGroupShortcuts(Shortcuts shortcuts) {
     endChange();
 }
 
-void ConfigManager::assignGroups(QList<AppGroup> groups) {
+void ConfigManager::assignGroups(QList<AppGroup> groups, FileWrite fileWrite) {
     groups_ = std::move(groups);
     Q_EMIT groupsChanged();
-    runGroupsChangedChain();
+    runGroupsChangedChain(fileWrite);
 }
 
 void ConfigManager::assignShortcuts(Shortcuts shortcuts) {
@@ -226,31 +254,61 @@ void ConfigManager::assignShortcuts(Shortcuts shortcuts) {
     saveShortcuts();
 }
 
-void ConfigManager::runGroupsChangedChain() {
-    saveGroups();
+void ConfigManager::runGroupsChangedChain(FileWrite fileWrite) {
+    scheduleSave(fileWrite);
     pruneShortcuts();
     iconInvalidation_.invalidateAll();
     refreshAppShortcuts();
 }
 
 void ConfigManager::saveGroups() {
+    scheduleSave(FileWrite::Written);
+}
+
+void ConfigManager::scheduleSave(FileWrite fileWrite) {
+    const bool writeFile = fileWrite == FileWrite::Written && !keepGroupsFile_;
+    std::optional<platform::DataFile::Identity> damaged;
+    if (writeFile) {
+        damaged = std::exchange(damagedGroupsFile_, std::nullopt);
+    }
     // The list is shared with the write, not copied; the defaults take values from any thread.
-    groupsWriter_->schedule([groups = groups_, file = groupsFile_, &defaults = defaults_,
-                             writeFile = !keepGroupsFile_] {
-        const QByteArray bytes = AppGroup::encodeList(groups);
-        QString error;
-        bool written = true;
-        if (writeFile) {
-            written = platform::AtomicFile::write(file, bytes, 0600, &error);
-            if (!written) {
-                log().warning(QStringLiteral("The groups file was not written: %1").arg(error));
+    groupsWriter_->schedule(
+        [groups = groups_, file = groupsFile_, &defaults = defaults_, writeFile, damaged] {
+            const QByteArray bytes = AppGroup::encodeList(groups);
+            QString error;
+            bool written = true;
+            bool replaceFile = writeFile;
+            if (damaged) {
+                QString aside;
+                switch (platform::DataFile::moveAside(file, *damaged, &aside, &error)) {
+                    case platform::DataFile::SetAside::Moved:
+                        log().warning(
+                            QStringLiteral("The groups file could not be read; it was kept as %1")
+                                .arg(aside));
+                        break;
+                    case platform::DataFile::SetAside::Gone:
+                    case platform::DataFile::SetAside::Changed:
+                        break;
+                    case platform::DataFile::SetAside::Failed:
+                        log().warning(QStringLiteral("The groups file %1 cannot be read and cannot "
+                                                     "be moved aside (%2); it is left as it is")
+                                          .arg(file, error));
+                        replaceFile = false;
+                        written = false;
+                        break;
+                }
             }
-            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-        }
-        // The mirror takes the list even when the file could not be written.
-        defaults.set(groupsMirrorKey, platform::PropertyList(bytes));
-        return written;
-    });
+            if (replaceFile) {
+                written = platform::AtomicFile::write(file, bytes, 0600, &error);
+                if (!written) {
+                    log().warning(QStringLiteral("The groups file was not written: %1").arg(error));
+                }
+                QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+            }
+            // The mirror takes the list even when the file could not be written.
+            defaults.set(groupsMirrorKey, platform::PropertyList(bytes));
+            return written;
+        });
 }
 
 bool ConfigManager::synchronize() {

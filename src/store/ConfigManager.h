@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DataFile.h"
 #include "store/AppGroup.h"
 
 #include <QList>
@@ -29,7 +30,8 @@ class UserDefaults;
 // The group store: the user's groups and the digit shortcuts 1 to 9 bound to
 // them. Loaded at creation from the groups file (shared by the main program and
 // every standalone copy), else the standard defaults' mirror, else the built-in
-// groups; written back after every change.
+// groups; written back after every change. A standalone copy only reads the file
+// at start: it leaves it as it is and writes it on its own changes only.
 //
 // Every assignment of the groups publishes them, then runs the groups-changed
 // chain: save the file and the mirror, drop digits of missing groups, empty the
@@ -62,6 +64,9 @@ public:
 
     const QList<AppGroup>& groups() const { return groups_; }
     void setGroups(QList<AppGroup> groups);
+    // Takes a list just read from the groups file: published and run through the
+    // groups-changed chain like any assignment, except that the file is not written back.
+    void adoptGroupsFromFile(QList<AppGroup> groups);
 
     const Shortcuts& groupShortcuts() const { return shortcuts_; }
     void setGroupShortcuts(Shortcuts shortcuts);
@@ -94,15 +99,20 @@ Q_SIGNALS:
 
 private:
     void load();
+    // A standalone copy's start: the file when it reads, else the mirror or the built-in
+    // groups, none of them written to the file.
+    std::optional<QList<AppGroup>> readGroupsFileInAgent();
     // The groups in the file; nothing when it is missing or cannot be read. One
     // that exists but cannot be read is moved aside, so the rewrite that
     // follows start-up does not destroy it; one that cannot be read just now, or
     // cannot be moved aside, is kept from that rewrite instead.
     std::optional<QList<AppGroup>> readGroupsFile();
 
-    void assignGroups(QList<AppGroup> groups);
+    enum class FileWrite { Written, Skipped };
+    void assignGroups(QList<AppGroup> groups, FileWrite fileWrite = FileWrite::Written);
     void assignShortcuts(Shortcuts shortcuts);
-    void runGroupsChangedChain();
+    void runGroupsChangedChain(FileWrite fileWrite);
+    void scheduleSave(FileWrite fileWrite);
     void storeShortcuts();
     qsizetype indexOfGroup(const QUuid& id) const;
     void appendApps(const QList<AppItem>& items, const QUuid& groupId);
@@ -121,6 +131,8 @@ private:
     // Set while the file may hold groups this run could not read: only a change of the user's
     // replaces it.
     bool keepGroupsFile_ = false;
+    // A file a standalone copy found damaged at start: set aside before its first write.
+    std::optional<platform::DataFile::Identity> damagedGroupsFile_;
 
     QList<AppGroup> groups_;
     Shortcuts shortcuts_;

@@ -45,13 +45,6 @@ protected:
                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
                     .isEmpty();
     }
-    static int verify(const QString& bundle) {
-        QProcess process;
-        process.start(bundle + QStringLiteral("/Contents/MacOS/codesign"),
-                      {QStringLiteral("--verify"), QStringLiteral("--strict"), bundle});
-        EXPECT_TRUE(process.waitForFinished(60000));
-        return process.exitCode();
-    }
     QStringList alertErrorLines() const {
         QStringList lines;
         for (const Alert& alert : alerts->shown()) {

@@ -21,9 +21,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 
 #include <filesystem>
 #include <map>
+#include <mutex>
 
 namespace pellora::test {
 
@@ -70,7 +72,8 @@ inline std::map<QString, QByteArray> snapshot(const QString& root) {
     return tree;
 }
 
-// The builder's log lines for its lifetime, each "<level> <text>" (levels "warning", "error").
+// The builder's log lines for its lifetime, each "<level> <text>" (levels "info", "warning",
+// "error").
 class StandaloneLog {
 public:
     StandaloneLog() {
@@ -90,9 +93,13 @@ private:
     static void record(QtMsgType type, const QMessageLogContext& context, const QString& text) {
         if (context.category && QLatin1String(context.category) ==
                                     QLatin1String("com.ostrel.pellora.standalone.standalone")) {
-            lines().append(
-                (type == QtCriticalMsg ? QStringLiteral("error ") : QStringLiteral("warning ")) +
-                text);
+            // The maintenance logs from the pool too.
+            static std::mutex mutex;
+            std::lock_guard lock(mutex);
+            lines().append((type == QtCriticalMsg ? QStringLiteral("error ")
+                            : type == QtInfoMsg   ? QStringLiteral("info ")
+                                                  : QStringLiteral("warning ")) +
+                           text);
         }
     }
 
@@ -146,6 +153,15 @@ protected:
         QFile::copy(executable, path + QStringLiteral("/Contents/MacOS/Pellora"));
         QFile::copy(source + QStringLiteral("/Contents/Resources/AppIcon.svg"),
                     path + QStringLiteral("/Contents/Resources/AppIcon.svg"));
+    }
+
+    // The exit status of the bundle's own signing tool verifying it.
+    static int verify(const QString& bundle) {
+        QProcess process;
+        process.start(bundle + QStringLiteral("/Contents/MacOS/codesign"),
+                      {QStringLiteral("--verify"), QStringLiteral("--strict"), bundle});
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return process.exitCode();
     }
 
     void installMainBundle(const QString& bundle) {

@@ -116,6 +116,18 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
+    // Only the groups file and the mirror given, for a store about to start.
+    void prepareStart(const std::optional<QByteArray>& file,
+                      const std::optional<QByteArray>& mirror) {
+        QDir(folder()).removeRecursively();
+        defaults().removeObject(QStringLiteral("pellora_groups"));
+        if (file) {
+            writeGroupsFile(*file);
+        }
+        if (mirror) {
+            defaults().set(QStringLiteral("pellora_groups"), PropertyList(*mirror));
+        }
+    }
     std::optional<QByteArray> readGroupsFile() const {
         QFile file(groupsFile());
         if (!file.open(QIODevice::ReadOnly)) {
@@ -215,14 +227,7 @@ TEST_F(ConfigManagerTest, StartUpSources) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QDir(folder()).removeRecursively();
-        defaults().removeObject(QStringLiteral("pellora_groups"));
-        if (c.file) {
-            writeGroupsFile(*c.file);
-        }
-        if (c.mirror) {
-            defaults().set(QStringLiteral("pellora_groups"), PropertyList(*c.mirror));
-        }
+        prepareStart(c.file, c.mirror);
         ConfigManager manager(*locations, defaults(), iconInvalidation(), *refresher, *reader,
                               *dispatch);
 
@@ -931,6 +936,121 @@ TEST_F(ConfigManagerTest, ObserversOfAPruneSeeTheWholePrunedTable) {
     manager.setGroups(groups);
 
     EXPECT_EQ(seen, (std::vector<ConfigManager::Shortcuts>{{{1, groups[0].id}}}));
+}
+
+// ---- a standalone copy's groups ----
+
+// What a standalone copy leaves of the groups file: its bytes and the file itself (its inode).
+struct FileState {
+    QByteArray bytes;
+    ino_t inode = 0;
+    bool operator==(const FileState&) const = default;
+};
+
+std::optional<FileState> fileState(const QString& path) {
+    struct stat info {};
+    QFile file(path);
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 ||
+        !file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    return FileState{file.readAll(), info.st_ino};
+}
+
+TEST_F(ConfigManagerTest, AnAgentReadsTheGroupsFileAtStartAndWritesItOnlyForItsOwnChanges) {
+    const AppGroup fileGroup = group("From file", {"a.b"});
+    const AppGroup mirrorGroup = group("From mirror", {"c.d"});
+    const QByteArray fileList = AppGroup::encodeList({fileGroup});
+    const QByteArray mirrorList = AppGroup::encodeList({mirrorGroup});
+    enum class Expect { file, mirror, builtIns };
+    const struct {
+        const char* what;
+        std::optional<QByteArray> file;
+        bool mirror;
+        Expect expect;
+    } cases[] = {
+        {"a readable file", fileList, true, Expect::file},
+        // Written by an older program, or by hand: kept for the main program to set aside.
+        {"a damaged file, a mirror", QByteArray("[{\"name\": 1}"), true, Expect::mirror},
+        {"a damaged file, no mirror", QByteArray("{not json"), false, Expect::builtIns},
+        {"no file, a mirror", std::nullopt, true, Expect::mirror},
+        {"no file, no mirror", std::nullopt, false, Expect::builtIns},
+    };
+    setBundleIdentifier(QStringLiteral("com.pellora.agent.6F9619FF-8B86-D011-B42D-00C04FC964FF"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prepareStart(c.file, c.mirror ? std::optional(mirrorList) : std::nullopt);
+        const std::optional<FileState> before = fileState(groupsFile());
+
+        std::optional<ConfigManager> manager;
+        manager.emplace(*locations, defaults(), iconInvalidation(), *refresher, *reader, *dispatch);
+        switch (c.expect) {
+            case Expect::file:
+                EXPECT_EQ(manager->groups(), QList<AppGroup>{fileGroup});
+                break;
+            case Expect::mirror:
+                EXPECT_EQ(manager->groups(), QList<AppGroup>{mirrorGroup});
+                break;
+            case Expect::builtIns:
+                EXPECT_EQ(names(manager->groups()), (QStringList{"Work", "Creative", "Utilities"}));
+                break;
+        }
+        ASSERT_TRUE(manager->synchronize());
+        EXPECT_EQ(fileState(groupsFile()), before);
+        EXPECT_TRUE(asideFiles().isEmpty());
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
+                  c.file ? QStringList{QStringLiteral("groups.json")} : QStringList());
+
+        // A change made in the copy is the user's: it is saved, and a damaged file is kept
+        // aside first.
+        QList<AppGroup> edited = manager->groups();
+        edited.append(group("Added in the copy"));
+        manager->setGroups(edited);
+        ASSERT_TRUE(manager->synchronize());
+        EXPECT_EQ(AppGroup::decodeList(readGroupsFile().value_or("")), edited);
+        EXPECT_EQ(mirror(), edited);
+        const QStringList aside = asideFiles();
+        const bool damaged = c.file && c.expect != Expect::file;
+        ASSERT_EQ(aside.size(), damaged ? 1 : 0);
+        if (damaged) {
+            EXPECT_EQ(fileState(folder() + QLatin1Char('/') + aside.first())->bytes, *c.file);
+        }
+        manager.reset();
+    }
+}
+
+TEST_F(ConfigManagerTest, AdoptingGroupsFromTheFileRunsTheChainWithoutWritingTheFile) {
+    ConfigManager& manager = store();
+    QList<AppGroup> groups = manager.groups();
+    manager.setGroupShortcuts({{1, groups[0].id}, {2, groups[1].id}});
+    ASSERT_TRUE(manager.synchronize());
+    // Another process saved the list without the second group.
+    groups.removeAt(1);
+    groups[0].name = QStringLiteral("Renamed elsewhere");
+    writeGroupsFile(AppGroup::encodeList(groups));
+    const std::optional<FileState> before = fileState(groupsFile());
+    ASSERT_TRUE(before);
+    int iconCacheEmptied = 0;
+    iconInvalidation().setHandler([&] { ++iconCacheEmptied; });
+    const int refreshes = refresher->calls;
+    QSignalSpy groupsSpy(&manager, &ConfigManager::groupsChanged);
+
+    manager.adoptGroupsFromFile(*AppGroup::decodeList(before->bytes));
+
+    EXPECT_EQ(manager.groups(), groups);
+    EXPECT_EQ(groupsSpy.count(), 1);
+    EXPECT_EQ(iconCacheEmptied, 1);
+    EXPECT_EQ(refresher->calls, refreshes + 1);
+    EXPECT_EQ(manager.groupShortcuts(), (ConfigManager::Shortcuts{{1, groups[0].id}}));
+    ASSERT_TRUE(manager.synchronize());
+    EXPECT_EQ(fileState(groupsFile()), before);
+    EXPECT_EQ(mirror(), groups);
+
+    // The next change is written as always.
+    groups.append(group("New"));
+    manager.setGroups(groups);
+    ASSERT_TRUE(manager.synchronize());
+    EXPECT_EQ(AppGroup::decodeList(readGroupsFile().value_or("")), groups);
 }
 
 }  // namespace
