@@ -195,6 +195,7 @@ bool QtPanelWindow::eventFilter(QObject* watched, QEvent* event) {
         activateWhenExposed_ && panel_->windowHandle()->isExposed()) {
         // Mapped: now the window manager knows the window it is asked to activate.
         activateWhenExposed_ = false;
+        hints_.restateAfterMap(*panel_->windowHandle());
         hints_.activate(*panel_->windowHandle());
     } else if (event->type() == QEvent::Hide && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);

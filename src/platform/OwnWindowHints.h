@@ -20,6 +20,10 @@ public:
     // Before each map: on every desktop, sticky, left out of the taskbar and the pager. Window
     // managers drop these when a window is withdrawn, so they are set again every time.
     virtual void prepareForMap(QWindow& window) = 0;
+    // After a map, the same as requests to the window manager: one that was still withdrawing
+    // the window from its last unmap may have dropped what prepareForMap() set, and the state
+    // above others that Qt set for a window that stays on top.
+    virtual void restateAfterMap(QWindow& window) = 0;
     // After a map: stamps the window with the newest user time known and asks for it to be
     // made active with that time, so focus-stealing prevention lets it have the keyboard.
     virtual void activate(QWindow& window) = 0;

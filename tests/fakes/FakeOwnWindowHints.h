@@ -9,10 +9,13 @@ namespace pellora::test {
 // Records what was asked of the window manager.
 class FakeOwnWindowHints : public platform::OwnWindowHints {
 public:
-    enum class Call { prepareForMap, activate };
+    enum class Call { prepareForMap, restateAfterMap, activate };
 
     void prepareForMap(QWindow& window) override {
         calls.push_back({Call::prepareForMap, &window});
+    }
+    void restateAfterMap(QWindow& window) override {
+        calls.push_back({Call::restateAfterMap, &window});
     }
     void activate(QWindow& window) override { calls.push_back({Call::activate, &window}); }
     void noteUserTime(std::uint32_t time) override { notedTime = time; }

@@ -125,15 +125,27 @@ protected:
                        QStringLiteral("_NET_WM_STATE"), QStringLiteral("_NET_WM_DESKTOP")});
     }
 
+    // The states the window manager keeps: openbox has no sticky state of its own, it shows
+    // a window on every desktop by its desktop number alone.
     void expectStates() {
-        const QString properties = windowProperties();
-        for (const char* state : {"_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
-                                  "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE"}) {
-            EXPECT_TRUE(properties.contains(QLatin1String(state)))
-                << state << " in " << properties.toStdString();
-        }
-        EXPECT_TRUE(properties.contains(QStringLiteral("_NET_WM_DESKTOP(CARDINAL) = 4294967295")))
-            << properties.toStdString();
+        const QString supported = output(
+            QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTED")});
+        QString properties;
+        const bool all = test::waitUntil(
+            [&] {
+                properties = windowProperties();
+                for (const char* state : {"_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
+                                          "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE"}) {
+                    if (supported.contains(QLatin1String(state)) &&
+                        !properties.contains(QLatin1String(state))) {
+                        return false;
+                    }
+                }
+                return properties.contains(
+                    QStringLiteral("_NET_WM_DESKTOP(CARDINAL) = 4294967295"));
+            },
+            5000);
+        EXPECT_TRUE(all) << properties.toStdString();
     }
 
     QProcess dock;

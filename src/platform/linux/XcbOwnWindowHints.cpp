@@ -24,6 +24,11 @@ std::unique_ptr<Reply, void (*)(void*)> owned(Reply* reply) {
     return {reply, std::free};
 }
 
+// _NET_WM_DESKTOP of a window on every desktop.
+constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
+// The source a request names: an application, not a pager.
+constexpr std::uint32_t fromApplication = 1;
+
 xcb_connection_t* qtConnection() {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -84,7 +89,6 @@ void XcbOwnWindowHints::prepareForMap(QWindow& window) {
     }
     const auto id = static_cast<xcb_window_t>(window.winId());
     const xcb_atom_t stateAtom = atom("_NET_WM_STATE");
-    const std::uint32_t allDesktops = 0xFFFFFFFF;
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_DESKTOP"),
                         XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
 
@@ -109,6 +113,44 @@ void XcbOwnWindowHints::prepareForMap(QWindow& window) {
     xcb_flush(connection);
 }
 
+void XcbOwnWindowHints::request(std::uint32_t window, const char* type, std::uint32_t a,
+                                std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    xcb_connection_t* connection = qtConnection();
+    const xcb_window_t root = connection ? rootOf(connection, window) : XCB_NONE;
+    if (root == XCB_NONE) {
+        return;
+    }
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom(type);
+    message.data.data32[0] = a;
+    message.data.data32[1] = b;
+    message.data.data32[2] = c;
+    message.data.data32[3] = d;
+    xcb_send_event(connection, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+}
+
+void XcbOwnWindowHints::restateAfterMap(QWindow& window) {
+    xcb_connection_t* connection = qtConnection();
+    if (!connection) {
+        return;
+    }
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    constexpr std::uint32_t add = 1;
+    request(id, "_NET_WM_DESKTOP", allDesktops, fromApplication);
+    request(id, "_NET_WM_STATE", add, atom("_NET_WM_STATE_SKIP_TASKBAR"),
+            atom("_NET_WM_STATE_SKIP_PAGER"), fromApplication);
+    // Qt's own state for the window, which it too set only before the map.
+    const xcb_atom_t above =
+        window.flags().testFlag(Qt::WindowStaysOnTopHint) ? atom("_NET_WM_STATE_ABOVE") : XCB_NONE;
+    request(id, "_NET_WM_STATE", add, atom("_NET_WM_STATE_STICKY"), above, fromApplication);
+    xcb_flush(connection);
+}
+
 void XcbOwnWindowHints::activate(QWindow& window) {
     xcb_connection_t* connection = qtConnection();
     const std::uint32_t time = newer(hotKeys_.lastPressTime(), notedTime_);
@@ -129,19 +171,7 @@ void XcbOwnWindowHints::activate(QWindow& window) {
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, timeWindow, atom("_NET_WM_USER_TIME"),
                         XCB_ATOM_CARDINAL, 32, 1, &time);
 
-    const xcb_window_t root = rootOf(connection, id);
-    if (root != XCB_NONE) {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = id;
-        message.type = atom("_NET_ACTIVE_WINDOW");
-        message.data.data32[0] = 1;  // from an application
-        message.data.data32[1] = time;
-        xcb_send_event(connection, 0, root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&message));
-    }
+    request(id, "_NET_ACTIVE_WINDOW", fromApplication, time);
     xcb_flush(connection);
 }
 

@@ -18,6 +18,7 @@ public:
     explicit XcbOwnWindowHints(HotKeyCenter& hotKeys);
 
     void prepareForMap(QWindow& window) override;
+    void restateAfterMap(QWindow& window) override;
     void activate(QWindow& window) override;
     void noteUserTime(std::uint32_t time) override;
     bool compositorActive() override;
@@ -27,6 +28,9 @@ public:
 
 private:
     std::uint32_t atom(const char* name);
+    // A client message about `window` to the window manager.
+    void request(std::uint32_t window, const char* type, std::uint32_t a, std::uint32_t b = 0,
+                 std::uint32_t c = 0, std::uint32_t d = 0);
 
     HotKeyCenter& hotKeys_;
     std::uint32_t notedTime_ = 0;
