@@ -203,6 +203,12 @@ bool QtPanelWindow::eventFilter(QObject* watched, QEvent* event) {
             kindOf(widget->windowHandle(), panel_->windowHandle()) == PanelWindowKind::panelOwn &&
             widget->windowHandle() &&
             (widget->windowHandle()->transientParent() || widget->parentWidget())) {
+            // The keyboard goes back to the panel, as it came from there; window managers
+            // may hand it to no one.
+            QWindow* focus = QGuiApplication::focusWindow();
+            if (!focus || focus == widget->windowHandle()) {
+                panel_->activateWindow();
+            }
             Q_EMIT ownWindowClosed();
         }
     }

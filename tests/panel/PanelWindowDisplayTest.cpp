@@ -6,6 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/OwnWindowHints.h"
 #include "platform/Screens.h"
+#include "store/Notifications.h"
 #include "store/PopupSettings.h"
 #include "support/QtPrinting.h"
 #include "support/ScreenPrinting.h"
@@ -13,6 +14,7 @@
 #include "support/Waiting.h"
 #include "support/Xdotool.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
@@ -21,9 +23,12 @@
 #include <QWindow>
 
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace pellora {
@@ -38,6 +43,34 @@ QString output(const QString& program, const QStringList& arguments) {
     test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 10000);
     return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
+
+// A compositing manager as far as clients can tell: the owner of the screen's _NET_WM_CM_S0
+// selection, on a connection of its own.
+class CompositorStandIn {
+public:
+    CompositorStandIn() : connection_(xcb_connect(nullptr, nullptr)) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        window_ = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const char* name = "_NET_WM_CM_S0";
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, std::strlen(name), name), nullptr);
+        selection_ = reply ? reply->atom : XCB_NONE;
+        std::free(reply);
+        xcb_set_selection_owner(connection_, window_, selection_, XCB_CURRENT_TIME);
+        std::free(
+            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+    ~CompositorStandIn() { xcb_disconnect(connection_); }
+    CompositorStandIn(const CompositorStandIn&) = delete;
+    CompositorStandIn& operator=(const CompositorStandIn&) = delete;
+
+private:
+    xcb_connection_t* connection_;
+    xcb_window_t window_ = XCB_NONE;
+    xcb_atom_t selection_ = XCB_NONE;
+};
 
 class PanelWindowDisplayTest : public test::ContextTest {
 protected:
@@ -166,6 +199,16 @@ TEST_F(PanelWindowDisplayTest, OpensAboveTheDockWithTheKeyboardAndEscapeHidesIt)
     QGuiApplication::primaryScreen()->grabWindow(0).save(
         QStringLiteral(PELLORA_SCREENSHOTS_DIR "/panel-window.png"));
 
+    std::vector<int> digits;
+    const auto token = platform::NotificationCenter::shared().addObserver(
+        selectGroupShortcutNotification, [&](const platform::Notification& notification) {
+            digits.push_back(notification.userInfo.value(notificationKeys::digit).toInt());
+        });
+    ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+2")}));
+    EXPECT_TRUE(test::waitUntil([&] { return !digits.empty(); }, 10000));
+    EXPECT_EQ(digits, std::vector{2});
+    platform::NotificationCenter::shared().removeObserver(token);
+
     ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
     EXPECT_TRUE(waitUntilHidden());
     EXPECT_EQ(window->panel().windowOpacity(), 1);
@@ -205,6 +248,51 @@ TEST_F(PanelWindowDisplayTest, AHotKeyShowsThePanelWithTheKeyboard) {
     EXPECT_TRUE(active.contains(QStringLiteral("0x%1").arg(panelWindow()->winId(), 0, 16)))
         << active.toStdString();
     EXPECT_NE(hotKeys.lastPressTime(), 0u);
+}
+
+// A dialog of the panel (the delete alert, Choose Apps) takes the keyboard without hiding the
+// panel, and Escape there closes the dialog, not the panel.
+TEST_F(PanelWindowDisplayTest, ThePanelsOwnDialogLeavesItUpAndGetsEscape) {
+    ASSERT_TRUE(showAndWaitForKeyboard());
+    QDialog dialog(&window->panel());
+    dialog.setWindowTitle(QStringLiteral("Choose Apps"));
+    dialog.resize(300, 200);
+    dialog.show();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return QGuiApplication::focusWindow() == dialog.windowHandle(); }, 10000));
+    QTest::qWait(300);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(controller.isHiding());
+
+    ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    EXPECT_TRUE(test::waitUntil([&] { return !dialog.isVisible(); }, 10000));
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    // Checked again once the dialog went: the keyboard came back, the panel stays.
+    QTest::qWait(static_cast<int>(FloatingPanelController::ownWindowSettleSeconds * 1000) + 300);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(controller.isHiding());
+    EXPECT_TRUE(panelHasKeyboard());
+}
+
+// With a compositing manager the panel keeps its translucent corners; without one it is cut to
+// its rounded shape. Read at each show.
+TEST_F(PanelWindowDisplayTest, TheCompositorIsReadAtEachShow) {
+    ASSERT_TRUE(showAndWaitForKeyboard());
+    EXPECT_FALSE(window->panel().isCompositing());
+    EXPECT_FALSE(window->panel().mask().isEmpty());
+    controller.hide();
+    ASSERT_TRUE(waitUntilHidden());
+    {
+        CompositorStandIn compositor;
+        EXPECT_TRUE(platform::OwnWindowHints::shared().compositorActive());
+        ASSERT_TRUE(showAndWaitForKeyboard());
+        EXPECT_TRUE(window->panel().isCompositing());
+        EXPECT_TRUE(window->panel().mask().isEmpty());
+        controller.hide();
+        ASSERT_TRUE(waitUntilHidden());
+    }
+    EXPECT_TRUE(
+        test::waitUntil([] { return !platform::OwnWindowHints::shared().compositorActive(); }));
 }
 
 }  // namespace
