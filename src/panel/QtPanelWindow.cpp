@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pellora {
@@ -24,6 +25,9 @@ QWidget* widgetOf(const QWindow* window) {
     }
     return nullptr;
 }
+
+// One frame of the animation timer.
+constexpr int firstStepMs = 16;
 
 int milliseconds(double seconds) {
     return static_cast<int>(std::lround(seconds * 1000));
@@ -77,6 +81,9 @@ void QtPanelWindow::animateFrame(const platform::ScreenRect& frame, double secon
     resize_->setStartValue(panel_->geometry());
     resize_->setEndValue(screens_.coordinates().toQt(frame));
     resize_->start();
+    // The first step goes out now rather than a frame later: the size follows the request at
+    // once, and the animation still ends on time.
+    resize_->setCurrentTime(std::min(firstStepMs, resize_->duration()));
 }
 
 double QtPanelWindow::alpha() const {
