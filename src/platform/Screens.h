@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pellora {
@@ -34,6 +35,11 @@ public:
 
     // The primary screen first, then the others; empty when the system reports none.
     virtual std::vector<Screen> screens() = 0;
+    // The screen that holds the active window, else the primary; nothing when there is none.
+    virtual std::optional<Screen> mainScreen() {
+        std::vector<Screen> all = screens();
+        return all.empty() ? std::nullopt : std::optional<Screen>(all.front());
+    }
     // Where the pointer is, in the pixel it is over.
     virtual QPointF pointer() = 0;
     // The conversion the frames above were made with, for placing a window at one of them.

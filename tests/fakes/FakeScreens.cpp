@@ -17,6 +17,16 @@ std::vector<platform::Screens::Screen> FakeScreens::screens() {
     return result;
 }
 
+std::optional<platform::Screens::Screen> FakeScreens::mainScreen() {
+    const std::vector<Screen> all = screens();
+    for (const Screen& screen : all) {
+        if (screen.name == mainName_) {
+            return screen;
+        }
+    }
+    return Screens::mainScreen();
+}
+
 platform::ScreenCoordinates FakeScreens::coordinates() {
     return screens_.empty() ? platform::ScreenCoordinates()
                             : platform::ScreenCoordinates(screens_.front().geometry);

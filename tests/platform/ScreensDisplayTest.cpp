@@ -368,6 +368,47 @@ TEST_F(ScreensDisplayTest, EachOfTwoMonitorsHasItsOwnDockAndVisibleFrame) {
     EXPECT_EQ(screens.coordinates().toQt(origin, size), QRect(0, 12, 600, 340));
 }
 
+TEST_F(ScreensDisplayTest, TheMainScreenIsTheOneUnderTheActiveWindow) {
+    Monitors monitors;
+    ASSERT_TRUE(monitors.set("PELLORA-A", true, QRect(640, 400, 640, 400), true));
+    ASSERT_TRUE(monitors.set("PELLORA-B", false, QRect(0, 0, 640, 400), false));
+    ASSERT_TRUE(test::waitUntil([&] { return screens.screens().size() == 2; }));
+    const auto mainName = [&] {
+        const auto main = screens.mainScreen();
+        return main ? main->name : QString();
+    };
+    // No active window: the primary.
+    EXPECT_EQ(mainName(), QStringLiteral("PELLORA-A"));
+
+    QProcess xterm;
+    xterm.start(QStringLiteral("xterm"),
+                {QStringLiteral("-name"), QStringLiteral("main-screen"),
+                 QStringLiteral("-geometry"), QStringLiteral("40x5+20+20")});
+    QString id;
+    ASSERT_TRUE(test::waitUntil([&] {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--classname"),
+                      QStringLiteral("main-screen")});
+        search.waitForFinished();
+        id = QString::fromLatin1(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
+        return !id.isEmpty();
+    }));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                                {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id}),
+              0);
+    EXPECT_TRUE(test::waitUntil([&] { return mainName() == QStringLiteral("PELLORA-B"); }))
+        << mainName().toStdString();
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                                {QStringLiteral("windowmove"), QStringLiteral("--sync"), id,
+                                 QStringLiteral("800"), QStringLiteral("500")}),
+              0);
+    EXPECT_TRUE(test::waitUntil([&] { return mainName() == QStringLiteral("PELLORA-A"); }))
+        << mainName().toStdString();
+    xterm.terminate();
+    xterm.waitForFinished();
+}
+
 TEST_F(ScreensDisplayTest, ThePointerIsReadInYUpPoints) {
     // xdotool puts the pointer on a pixel; Qt counts rows from the top, the screens from the
     // bottom, so the lowest row is 0.

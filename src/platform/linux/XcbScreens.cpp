@@ -481,6 +481,50 @@ std::vector<Screens::Screen> XcbScreens::screens() {
     return result;
 }
 
+std::optional<QPoint> XcbScreens::activeWindowMiddle() {
+    if (!ensureConnection()) {
+        return std::nullopt;
+    }
+    xcb_window_t active = XCB_NONE;
+    if (!xcb_ewmh_get_active_window_reply(
+            &x_->ewmh, xcb_ewmh_get_active_window(&x_->ewmh, x_->screen), &active, nullptr) ||
+        active == XCB_NONE) {
+        return std::nullopt;
+    }
+    auto geometry = owned(
+        xcb_get_geometry_reply(x_->connection, xcb_get_geometry(x_->connection, active), nullptr));
+    if (!geometry) {
+        return std::nullopt;
+    }
+    auto middle = owned(xcb_translate_coordinates_reply(
+        x_->connection,
+        xcb_translate_coordinates(x_->connection, active, x_->root,
+                                  static_cast<int16_t>(geometry->width / 2),
+                                  static_cast<int16_t>(geometry->height / 2)),
+        nullptr));
+    if (!middle) {
+        return std::nullopt;
+    }
+    return QPoint(middle->dst_x, middle->dst_y);
+}
+
+std::optional<Screens::Screen> XcbScreens::mainScreen() {
+    std::vector<Screen> all = screens();
+    if (all.empty()) {
+        return std::nullopt;
+    }
+    if (const std::optional<QPoint> middle = activeWindowMiddle()) {
+        // screens() lists them in this order.
+        const QList<QScreen*> ordered = orderedScreens();
+        for (qsizetype i = 0; i < ordered.size() && i < static_cast<qsizetype>(all.size()); ++i) {
+            if (pixelsOf(*ordered[i]).contains(*middle)) {
+                return all[static_cast<std::size_t>(i)];
+            }
+        }
+    }
+    return all.front();
+}
+
 QPointF XcbScreens::pointer() {
     return coordinates().fromQtPixel(QCursor::pos());
 }

@@ -3,6 +3,7 @@
 #include "platform/Screens.h"
 
 #include <QByteArray>
+#include <QPoint>
 #include <QRect>
 
 #include <chrono>
@@ -50,6 +51,8 @@ public:
     ~XcbScreens() override;
 
     std::vector<Screen> screens() override;
+    // The screen under the middle of the window manager's active window, else the primary.
+    std::optional<Screen> mainScreen() override;
     QPointF pointer() override;
     ScreenCoordinates coordinates() override;
 
@@ -77,6 +80,8 @@ private:
     std::optional<std::vector<Strut>> readReservations();
     std::vector<Strut> readStruts(const std::vector<std::uint32_t>& clients,
                                   std::optional<std::uint32_t> currentDesktop);
+    // The middle of the active window in root-window pixels; nothing without one.
+    std::optional<QPoint> activeWindowMiddle();
     void watchClients(const std::vector<std::uint32_t>& clients);
     void readEvents();
     void readEventsLater();
