@@ -140,8 +140,9 @@ GroupTabView::GroupTabView(QWidget* parent)
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // setWidget() turned the list's own fill on; the sidebar paints behind it.
+    listHolder->setAutoFillBackground(false);
     scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     column->addWidget(scroll_, 1);
     column->addWidget(new SidebarHairline(sidebar_));
     column->addWidget(settingsButton_);
@@ -203,12 +204,7 @@ void GroupTabView::applyTheme() {
     const ThemeManager& theme = ThemeManager::shared();
     setPLTheme(this, PLTheme::resolved(theme.effectiveScheme(), theme.glassyStyle()));
     setColorScheme(this, theme.effectiveScheme());
-    // Every view reads the palette when it paints.
-    const QList<QWidget*> views = findChildren<QWidget*>();
-    for (QWidget* view : views) {
-        view->update();
-    }
-    update();
+    panelBackground::themeApplied(this);
 }
 
 void GroupTabView::applyExpanded() {

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
+#include <QWidget>
 
 namespace pellora::panelBackground {
 
@@ -15,6 +17,17 @@ QColor fill(const PLTheme& theme, platform::ColorScheme scheme, bool compositorA
     }
     return dark ? QColor::fromRgbF(30 / 255.0, 30 / 255.0, 32 / 255.0, 0.75)
                 : QColor::fromRgbF(246 / 255.0, 246 / 255.0, 248 / 255.0, 0.8);
+}
+
+void themeApplied(QWidget* root) {
+    QPalette transparent = root->palette();
+    transparent.setColor(QPalette::Window, Qt::transparent);
+    root->setPalette(transparent);
+    const QList<QWidget*> views = root->findChildren<QWidget*>();
+    for (QWidget* view : views) {
+        view->update();
+    }
+    root->update();
 }
 
 void paint(QPainter& painter, const QRectF& rect, const PLTheme& theme,

@@ -138,11 +138,7 @@ void StandaloneGroupView::applyTheme() {
     QPalette names = name_->palette();
     names.setColor(QPalette::WindowText, palette.text);
     name_->setPalette(names);
-    const QList<QWidget*> views = findChildren<QWidget*>();
-    for (QWidget* view : views) {
-        view->update();
-    }
-    update();
+    panelBackground::themeApplied(this);
 }
 
 void StandaloneGroupView::showEvent(QShowEvent* event) {

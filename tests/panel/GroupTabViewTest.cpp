@@ -287,7 +287,8 @@ TEST_F(GroupTabViewTest, Screenshots) {
         view->row(idOf(QStringLiteral("Work")))->click();
         view->resize(view->model().desiredPanelSize().toSize());
         dispatch->runMainQueue();
-        QApplication::processEvents();
+        // The rows' selection blends are done.
+        QTest::qWait(300);
         const QImage shot = view->grab().toImage();
         EXPECT_TRUE(shot.save(QStringLiteral(PELLORA_SCREENSHOTS_DIR "/panel-content-%1.png")
                                   .arg(scheme == ColorScheme::dark ? QStringLiteral("dark")
