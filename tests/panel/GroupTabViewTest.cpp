@@ -1,6 +1,7 @@
 #include "panel/GroupTabView.h"
 
 #include "PanelTestContext.h"
+#include "PostedSizes.h"
 #include "fakes/FakeAlerts.h"
 #include "fakes/FakeSystemAppearance.h"
 #include "panel/AppGridView.h"
@@ -35,13 +36,6 @@ protected:
     GroupTabViewTest() {
         alerts = &installFake<Alerts, test::FakeAlerts>();
         appearance = &installFake<platform::SystemAppearance, test::FakeSystemAppearance>();
-        sizeToken_ = platform::NotificationCenter::shared().addObserver(
-            panelDesiredSizeChangedNotification, [this](const platform::Notification& notice) {
-                posts.append(notice.userInfo.value(notificationKeys::size).toSizeF());
-            });
-    }
-    ~GroupTabViewTest() override {
-        platform::NotificationCenter::shared().removeObserver(sizeToken_);
     }
 
     // The view at the panel's fallback size, on screen.
@@ -102,10 +96,8 @@ protected:
 
     test::FakeAlerts* alerts = nullptr;
     test::FakeSystemAppearance* appearance = nullptr;
-    QList<QSizeF> posts;
-
-private:
-    platform::NotificationCenter::Token sizeToken_ = 0;
+    test::PostedSizes recorded;
+    QList<QSizeF>& posts = recorded.sizes;
 };
 
 TEST_F(GroupTabViewTest, CollapsingTheSidebarGivesTheContent156AndPostsNothing) {

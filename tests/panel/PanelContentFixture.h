@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PostedSizes.h"
 #include "SidebarFixture.h"
 #include "panel/PanelContentModel.h"
 #include "platform/NotificationCenter.h"
@@ -18,16 +19,6 @@ namespace pellora::test {
 // The sidebar's store and fakes, with every size the panel content posts recorded.
 class PanelContentFixture : public SidebarFixture {
 protected:
-    PanelContentFixture() {
-        sizeToken_ = platform::NotificationCenter::shared().addObserver(
-            panelDesiredSizeChangedNotification, [this](const platform::Notification& notice) {
-                posts.append(notice.userInfo.value(notificationKeys::size).toSizeF());
-            });
-    }
-    ~PanelContentFixture() override {
-        platform::NotificationCenter::shared().removeObserver(sizeToken_);
-    }
-
     PopupSettings& popup() { return PopupSettings::shared(); }
     void setPopup(std::int64_t columns, bool showsTitles = true, bool showsMostUsed = true) {
         platform::UserDefaults& suite = sharedDefaults();
@@ -45,10 +36,8 @@ protected:
         platform::NotificationCenter::shared().post(name, userInfo);
     }
 
-    QList<QSizeF> posts;
-
-private:
-    platform::NotificationCenter::Token sizeToken_ = 0;
+    PostedSizes recorded;
+    QList<QSizeF>& posts = recorded.sizes;
 };
 
 }  // namespace pellora::test

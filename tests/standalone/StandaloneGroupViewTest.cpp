@@ -2,6 +2,7 @@
 
 #include "panel/AppGridView.h"
 #include "panel/PanelTestContext.h"
+#include "panel/PostedSizes.h"
 #include "support/QtPrinting.h"
 
 #include <QApplication>
@@ -16,16 +17,6 @@ namespace {
 
 class StandaloneGroupViewTest : public test::PanelTest {
 protected:
-    StandaloneGroupViewTest() {
-        sizeToken_ = platform::NotificationCenter::shared().addObserver(
-            panelDesiredSizeChangedNotification, [this](const platform::Notification& notice) {
-                posts.append(notice.userInfo.value(notificationKeys::size).toSizeF());
-            });
-    }
-    ~StandaloneGroupViewTest() override {
-        platform::NotificationCenter::shared().removeObserver(sizeToken_);
-    }
-
     static AppGroup groupOf(int apps) {
         AppGroup group = AppGroup::created(QStringLiteral("Work"), QStringLiteral("💼"));
         for (int i = 0; i < apps; ++i) {
@@ -35,10 +26,8 @@ protected:
         return group;
     }
 
-    QList<QSizeF> posts;
-
-private:
-    platform::NotificationCenter::Token sizeToken_ = 0;
+    test::PostedSizes recorded;
+    QList<QSizeF>& posts = recorded.sizes;
 };
 
 TEST_F(StandaloneGroupViewTest, DesiredSizes) {
