@@ -5,6 +5,7 @@
 #include "fakes/FakeAlerts.h"
 #include "fakes/FakeSystemAppearance.h"
 #include "panel/AppGridView.h"
+#include "panel/ColorSchemeKey.h"
 #include "panel/EmptyGroupsPlaceholder.h"
 #include "panel/MostUsedAppsView.h"
 #include "panel/PLGroupRow.h"
@@ -13,6 +14,7 @@
 #include "panel/SidebarContextMenu.h"
 #include "panel/SidebarHeaderButton.h"
 #include "panel/ThemedLabel.h"
+#include "store/PLThemeKey.h"
 #include "store/SharedDefaults.h"
 #include "store/ThemeManager.h"
 #include "support/QtPrinting.h"
@@ -192,6 +194,22 @@ TEST_F(GroupTabViewTest, DeletingTheSelectedGroupFromItsMenuRepairsOnALaterTurn)
     EXPECT_NE(qobject_cast<EmptyGroupsPlaceholder*>(view->page()), nullptr);
 }
 
+// The row's own call changes the store; the rows change only on a later turn.
+TEST_F(GroupTabViewTest, ARowThatDeletesItsGroupIsRemovedOnALaterTurn) {
+    storeGroups({{QStringLiteral("Work"), {}}, {QStringLiteral("Play"), {}}});
+    auto view = shown();
+    const std::vector<PLGroupRow*> before = view->rows();
+    QPointer<PLGroupRow> work = view->row(idOf(QStringLiteral("Work")));
+    work->deleteGroup();
+    EXPECT_EQ(view->rows(), before);
+    EXPECT_TRUE(work);
+    dispatch->runMainQueue();
+    ASSERT_EQ(view->rows().size(), 1u);
+    EXPECT_EQ(view->rows().front()->group().name, QStringLiteral("Play"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(work);
+}
+
 TEST_F(GroupTabViewTest, ADropMovesTheTileAndTheRowOutlivesItsOwnDrop) {
     install({QStringLiteral("org.example.mail"), QStringLiteral("org.example.web")});
     storeGroups({{QStringLiteral("Work"),
@@ -257,6 +275,17 @@ TEST_F(GroupTabViewTest, TheHeadersFormAddsAndSelectsAGroup) {
     QApplication::processEvents();
     ASSERT_NE(view->row(made), nullptr);
     EXPECT_TRUE(view->row(made)->isSelected());
+}
+
+TEST_F(GroupTabViewTest, AThemeChangeReachesEveryViewBelow) {
+    storeGroups({{QStringLiteral("Work"), {}}});
+    auto view = shown();
+    EXPECT_EQ(plTheme(view->rows().front()), PLTheme::lightSolid());
+    appearance->setColorScheme(ColorScheme::dark);
+    ThemeManager::shared().reload();
+    EXPECT_EQ(plTheme(view->rows().front()), PLTheme::darkSolid());
+    EXPECT_EQ(colorScheme(view->page()), ColorScheme::dark);
+    EXPECT_EQ(posts.size(), 1) << "a theme change posts no size";
 }
 
 // Pictures to look at, light and dark, not compared with anything.
