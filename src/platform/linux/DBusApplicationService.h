@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/ApplicationService.h"
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QObject>
+#include <QStringList>
+
+#include <optional>
+
+namespace pellora::platform {
+
+class DBusApplicationObject;
+
+// The application service over QtDBus, on one connection for the life of the process (the
+// group actions share it and its name).
+class DBusApplicationService : public ApplicationService {
+public:
+    explicit DBusApplicationService(QDBusConnection bus);
+    ~DBusApplicationService() override;
+
+    Claim claim(const QString& busName, Handlers handlers) override;
+    bool forwardActivate(const QString& busName, const QVariantMap& platformData) override;
+    bool forwardActivateAction(const QString& busName, const QString& action,
+                               const QVariantList& parameter,
+                               const QVariantMap& platformData) override;
+
+    // The uid behind a caller's unique name; nothing when the bus cannot tell.
+    static std::optional<uint> callerUid(const QDBusConnection& bus, const QString& caller);
+
+private:
+    bool send(const QString& busName, const QString& method, const QVariantList& arguments);
+
+    QDBusConnection bus_;
+    std::unique_ptr<DBusApplicationObject> object_;
+    QString path_;
+};
+
+// The exported object: org.freedesktop.Application, answering only our own uid.
+class DBusApplicationObject : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
+public:
+    explicit DBusApplicationObject(ApplicationService::Handlers handlers)
+        : handlers_(std::move(handlers)) {}
+
+public Q_SLOTS:
+    Q_SCRIPTABLE void Activate(const QVariantMap& platformData);
+    Q_SCRIPTABLE void Open(const QStringList& uris, const QVariantMap& platformData);
+    Q_SCRIPTABLE void ActivateAction(const QString& action, const QVariantList& parameter,
+                                     const QVariantMap& platformData);
+
+private:
+    bool admitsCaller();
+
+    ApplicationService::Handlers handlers_;
+};
+
+}  // namespace pellora::platform
