@@ -35,7 +35,7 @@ struct ApplicationRegistration {
     // The absolute path of its icon image, or empty.
     QString iconPath;
     // In menu order.
-    QList<ApplicationAction> actions;
+    QList<ApplicationAction> actions = {};
 
     bool operator==(const ApplicationRegistration&) const = default;
 };

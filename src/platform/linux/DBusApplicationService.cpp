@@ -41,7 +41,8 @@ QVariantMap ApplicationService::startPlatformData() {
     return data;
 }
 
-DBusApplicationService::DBusApplicationService(QDBusConnection bus) : bus_(std::move(bus)) {}
+DBusApplicationService::DBusApplicationService(QDBusConnection bus, CallerUidLookup callerUid)
+    : bus_(std::move(bus)), callerUid_(std::move(callerUid)) {}
 
 DBusApplicationService::~DBusApplicationService() {
     if (object_) {
@@ -55,7 +56,7 @@ ApplicationService::Claim DBusApplicationService::claim(const QString& busName, 
         return Claim::alone;
     }
     path_ = objectPath(busName);
-    object_ = std::make_unique<DBusApplicationObject>(std::move(handlers));
+    object_ = std::make_unique<DBusApplicationObject>(std::move(handlers), callerUid_);
     if (!bus_.registerObject(path_, object_.get(), QDBusConnection::ExportScriptableSlots)) {
         log().warning(QStringLiteral("cannot serve %1 on the session bus").arg(path_));
         object_.reset();
@@ -130,8 +131,7 @@ bool DBusApplicationObject::admitsCaller() {
     if (!calledFromDBus()) {
         return true;
     }
-    const std::optional<uint> uid =
-        DBusApplicationService::callerUid(connection(), message().service());
+    const std::optional<uint> uid = callerUid_(connection(), message().service());
     if (uid && *uid == ::getuid()) {
         return true;
     }
@@ -157,7 +157,11 @@ void DBusApplicationObject::Open(const QStringList& /*uris*/, const QVariantMap&
 
 void DBusApplicationObject::ActivateAction(const QString& action, const QVariantList& parameter,
                                            const QVariantMap& platformData) {
-    if (admitsCaller() && handlers_.activateAction) {
+    if (!admitsCaller()) {
+        return;
+    }
+    log().debug(QStringLiteral("action %1 asked by %2").arg(action, message().service()));
+    if (handlers_.activateAction) {
         handlers_.activateAction(action, parameter, platformData);
     }
 }

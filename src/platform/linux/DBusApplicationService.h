@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace pellora::platform {
@@ -17,7 +18,11 @@ class DBusApplicationObject;
 // group actions share it and its name).
 class DBusApplicationService : public ApplicationService {
 public:
-    explicit DBusApplicationService(QDBusConnection bus);
+    using CallerUidLookup =
+        std::function<std::optional<uint>(const QDBusConnection& bus, const QString& caller)>;
+
+    explicit DBusApplicationService(QDBusConnection bus,
+                                    CallerUidLookup callerUid = &DBusApplicationService::callerUid);
     ~DBusApplicationService() override;
 
     Claim claim(const QString& busName, Handlers handlers) override;
@@ -33,6 +38,7 @@ private:
     bool send(const QString& busName, const QString& method, const QVariantList& arguments);
 
     QDBusConnection bus_;
+    CallerUidLookup callerUid_;
     std::unique_ptr<DBusApplicationObject> object_;
     QString path_;
 };
@@ -42,8 +48,9 @@ class DBusApplicationObject : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
 public:
-    explicit DBusApplicationObject(ApplicationService::Handlers handlers)
-        : handlers_(std::move(handlers)) {}
+    DBusApplicationObject(ApplicationService::Handlers handlers,
+                          DBusApplicationService::CallerUidLookup callerUid)
+        : handlers_(std::move(handlers)), callerUid_(std::move(callerUid)) {}
 
 public Q_SLOTS:
     Q_SCRIPTABLE void Activate(const QVariantMap& platformData);
@@ -55,6 +62,7 @@ private:
     bool admitsCaller();
 
     ApplicationService::Handlers handlers_;
+    DBusApplicationService::CallerUidLookup callerUid_;
 };
 
 }  // namespace pellora::platform
