@@ -12,6 +12,7 @@
 #include "platform/UserDefaults.h"
 #include "shell/DockDesktopActions.h"
 #include "standalone/AgentGroupConfig.h"
+#include "standalone/StandaloneGroupManager.h"
 #include "store/SharedDefaults.h"
 #include "store/UuidText.h"
 
@@ -346,7 +347,11 @@ void AppDelegate::updateDesktopEntry() {
         if (!group) {
             return;
         }
-        registration.name = group->name;
+        // Named as the builder names it.
+        const QString safeName = StandaloneGroupManager::xmlSafeText(group->name);
+        registration.name = safeName.trimmed().isEmpty() ? StandaloneGroupManager::agentFileName(
+                                                               group->name, uuidString(group->id))
+                                                         : safeName;
         // The builder's fresh tile image; the agent never writes into its own bundle.
         const QStringList icons =
             QDir(bundle.resourcePath()).entryList({QStringLiteral("AppIcon-*.png")}, QDir::Files);
