@@ -5,17 +5,12 @@
 #include "platform/ServiceContext.h"
 #include "platform/linux/DBusNameForBundleIdentifier.h"
 #include "shell/DockDesktopActions.h"
+#include "shell/GroupActionsForwarder.h"
 #include "shell/GroupActionsService.h"
 
-#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
-#include <QDBusServiceWatcher>
-#include <QDir>
-#include <QEventLoop>
-#include <QProcess>
-#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -32,31 +27,6 @@ int fail(const char* text) {
 bool isOwned(const QDBusConnection& bus, const QString& name) {
     const QDBusReply<bool> owned = bus.interface()->isServiceRegistered(name);
     return owned.isValid() && owned.value();
-}
-
-// Starts this bundle's program, detached and quiet, and waits until it owns its name.
-bool startProgram(const QDBusConnection& bus, const QString& name) {
-    QDBusServiceWatcher watcher(name, bus, QDBusServiceWatcher::WatchForRegistration);
-    QEventLoop loop;
-    QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, &loop, &QEventLoop::quit);
-    QTimer patience;
-    patience.setSingleShot(true);
-    QObject::connect(&patience, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QProcess program;
-    program.setProgram(QCoreApplication::applicationFilePath());
-    program.setArguments({});
-    program.setWorkingDirectory(QDir::homePath());
-    program.setStandardInputFile(QProcess::nullDevice());
-    program.setStandardOutputFile(QProcess::nullDevice());
-    program.setStandardErrorFile(QProcess::nullDevice());
-    if (!program.startDetached()) {
-        return false;
-    }
-    patience.start(DockActionForwarder::startPatienceMs);
-    if (!isOwned(bus, name)) {
-        loop.exec();
-    }
-    return isOwned(bus, name);
 }
 
 }  // namespace
@@ -112,7 +82,8 @@ int DockActionForwarder::forward(const Request& request) {
         return fail("there is no session bus to reach Pellora on.");
     }
     const QString name = busName();
-    if (!isOwned(bus, name) && !startProgram(bus, name)) {
+    if (!isOwned(bus, name) &&
+        !GroupActionsForwarder::startProgramAndWait(bus, name, startPatienceMs)) {
         return fail("Pellora is not running and could not be started.");
     }
     const std::unique_ptr<platform::ApplicationService> service =

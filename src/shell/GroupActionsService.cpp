@@ -3,6 +3,7 @@
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/ServiceContext.h"
+#include "platform/linux/DBusApplicationService.h"
 #include "shell/GroupQuery.h"
 #include "shell/LaunchGroupIntent.h"
 #include "shell/QuitGroupIntent.h"
@@ -80,15 +81,7 @@ bool GroupActionsService::publish() {
 
 std::optional<uint> GroupActionsService::busCallerUid(const QDBusConnection& bus,
                                                       const QString& caller) {
-    QDBusConnectionInterface* daemon = bus.interface();
-    if (!daemon) {
-        return std::nullopt;
-    }
-    const QDBusReply<uint> uid = daemon->serviceUid(caller);
-    if (!uid.isValid()) {
-        return std::nullopt;
-    }
-    return uid.value();
+    return platform::DBusApplicationService::callerUid(bus, caller);
 }
 
 void GroupActionsService::registerDBusTypes() {
