@@ -101,5 +101,58 @@ TEST(SingleInstance, ASecondStartHandsOverAndEnds) {
     EXPECT_EQ(first.exitCode(), 0);
 }
 
+// A copy of the bundle with an agent's identifier: it owns its own name, offers no group
+// actions, writes its entry with its group's actions, and its Quit action ends it.
+TEST(SingleInstance, AnAgentOwnsItsNameAndQuitsThroughItsEntry) {
+    test::TemporaryHome home;
+    const QString bundle = home.path(QStringLiteral("Group.app"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("/bin/cp"),
+                                {QStringLiteral("-R"), QStringLiteral(PELLORA_BUNDLE_DIR), bundle}),
+              0);
+    const QString id = QStringLiteral("0B6A2C8E-1111-4A2B-9C3D-000000000001");
+    const QString plist = bundle + QStringLiteral("/Contents/Info.plist");
+    QFile info(plist);
+    ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+    QByteArray text = info.readAll();
+    info.close();
+    text.replace("<string>com.ostrel.pellora</string>",
+                 QStringLiteral("<string>com.pellora.agent.%1</string>").arg(id).toUtf8());
+    ASSERT_TRUE(info.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    info.write(text);
+    info.close();
+    QFile config(bundle + QStringLiteral("/Contents/Resources/group-config.json"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(QStringLiteral("{\"group\":{\"id\":\"%1\",\"name\":\"R&D\",\"emoji\":\"x\","
+                                "\"apps\":[{\"name\":\"Term\",\"bundleID\":\"xterm\"}]}}")
+                     .arg(id)
+                     .toUtf8());
+    config.close();
+
+    const QString executable = bundle + QStringLiteral("/Contents/MacOS/Pellora");
+    QProcess agent;
+    agent.start(executable, {});
+    ASSERT_TRUE(agent.waitForStarted(5000));
+    const QString name = QStringLiteral("com.pellora.agent._0B6A2C8E_1111_4A2B_9C3D_000000000001");
+    const auto owned = [](const QString& busName) {
+        const QDBusReply<bool> reply =
+            QDBusConnection::sessionBus().interface()->isServiceRegistered(busName);
+        return reply.isValid() && reply.value();
+    };
+    const QString entry =
+        home.dataHome() + QStringLiteral("/applications/com.pellora.agent.%1.desktop").arg(id);
+    ASSERT_TRUE(test::waitUntil([&] { return owned(name) && QFile::exists(entry); }, 20000));
+    EXPECT_FALSE(owned(QStringLiteral("com.ostrel.pellora")));
+    QFile written(entry);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("Actions=app-1;open-all;hide-all;quit-all;quit;\n"));
+
+    QProcess quit;
+    quit.start(executable, {QStringLiteral("--dock-action"), QStringLiteral("quit")});
+    ASSERT_TRUE(quit.waitForFinished(20000));
+    EXPECT_EQ(quit.exitCode(), 0) << quit.readAllStandardError().toStdString();
+    ASSERT_TRUE(agent.waitForFinished(10000));
+    EXPECT_EQ(agent.exitCode(), 0);
+}
+
 }  // namespace
 }  // namespace pellora
