@@ -93,7 +93,9 @@ int main(int argc, char** argv) {
                 target->activateAction(action, parameter, data);
             }
         }};
-    switch (instance->claim(busName, std::move(handlers))) {
+    const platform::ApplicationService::Claim claim = instance->claim(busName, std::move(handlers));
+    const bool served = claim == platform::ApplicationService::Claim::owned;
+    switch (claim) {
         case platform::ApplicationService::Claim::taken:
             if (!instance->forwardActivate(busName,
                                            platform::ApplicationService::startPlatformData())) {
@@ -111,9 +113,10 @@ int main(int argc, char** argv) {
 
     // The views reach the standalone builder through their service.
     context.install<StandaloneService>(std::make_unique<StandaloneGroupService>());
-    // The main program offers the group actions on the same connection and name; first, for
-    // the group store refreshes them.
-    GroupActionsService::start(context, QDBusConnection::sessionBus());
+    // The main program offers the group actions on the same connection and name, once start-up
+    // has run; the service is made first, for the group store refreshes it.
+    GroupActionsService* const actions = GroupActionsService::start(
+        context, QDBusConnection::sessionBus(), GroupActionsService::Offering::later);
     // The settings window's own view comes later; until then it says what it will hold.
     SettingsScene::install([](QWidget* window) {
         auto* content = new QWidget(window);
@@ -132,7 +135,12 @@ int main(int argc, char** argv) {
     QObject::connect(delegate.get(), &AppDelegate::quitRequested, &app,
                      [] { QCoreApplication::quit(); });
     delegate->applicationWillFinishLaunching();
-    platform::Dispatch::shared().mainAsync([&delegate] { delegate->startUp(); });
+    platform::Dispatch::shared().mainAsync([&delegate, actions, served] {
+        delegate->startUp();
+        if (actions && !actions->publish() && served) {
+            log().warning(QStringLiteral("the group actions could not be offered on the bus"));
+        }
+    });
 
     platform::TerminationSignals termination;
     QObject::connect(&termination, &platform::TerminationSignals::terminationRequested, &app,

@@ -41,7 +41,8 @@ GroupActionsService::~GroupActionsService() {
     }
 }
 
-GroupActionsService* GroupActionsService::start(ServiceContext& context, QDBusConnection bus) {
+GroupActionsService* GroupActionsService::start(ServiceContext& context, QDBusConnection bus,
+                                                Offering offering) {
     if (platform::isAgentBundleIdentifier(
             context.get<platform::MainBundle>().bundle().bundleIdentifier())) {
         return nullptr;
@@ -54,7 +55,7 @@ GroupActionsService* GroupActionsService::start(ServiceContext& context, QDBusCo
     auto made = std::make_unique<GroupActionsService>(std::move(bus));
     GroupActionsService* service = made.get();
     context.install<AppShortcutsRefresher>(std::move(made));
-    if (!service->publish()) {
+    if (offering == Offering::now && !service->publish()) {
         log().warning(QStringLiteral("%1 is owned by another program; the group actions are "
                                      "not offered")
                           .arg(busName));
