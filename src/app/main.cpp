@@ -93,9 +93,7 @@ int main(int argc, char** argv) {
                 target->activateAction(action, parameter, data);
             }
         }};
-    const platform::ApplicationService::Claim claim = instance->claim(busName, std::move(handlers));
-    const bool served = claim == platform::ApplicationService::Claim::owned;
-    switch (claim) {
+    switch (instance->claim(busName, std::move(handlers))) {
         case platform::ApplicationService::Claim::taken:
             if (!instance->forwardActivate(busName,
                                            platform::ApplicationService::startPlatformData())) {
@@ -108,15 +106,16 @@ int main(int argc, char** argv) {
             break;
     }
 
+    // The main program offers the group actions on the same connection and name at once, so a
+    // caller that waited for the name finds them; made before the group store, which refreshes
+    // them.
+    GroupActionsService::start(context, QDBusConnection::sessionBus());
+
     // Made with the application, before any callback of the delegate.
     ThemeManager::shared();
 
     // The views reach the standalone builder through their service.
     context.install<StandaloneService>(std::make_unique<StandaloneGroupService>());
-    // The main program offers the group actions on the same connection and name, once start-up
-    // has run; the service is made first, for the group store refreshes it.
-    GroupActionsService* const actions = GroupActionsService::start(
-        context, QDBusConnection::sessionBus(), GroupActionsService::Offering::later);
     // The settings window's own view comes later; until then it says what it will hold.
     SettingsScene::install([](QWidget* window) {
         auto* content = new QWidget(window);
@@ -135,12 +134,7 @@ int main(int argc, char** argv) {
     QObject::connect(delegate.get(), &AppDelegate::quitRequested, &app,
                      [] { QCoreApplication::quit(); });
     delegate->applicationWillFinishLaunching();
-    platform::Dispatch::shared().mainAsync([&delegate, actions, served] {
-        delegate->startUp();
-        if (actions && !actions->publish() && served) {
-            log().warning(QStringLiteral("the group actions could not be offered on the bus"));
-        }
-    });
+    platform::Dispatch::shared().mainAsync([&delegate] { delegate->startUp(); });
 
     platform::TerminationSignals termination;
     QObject::connect(&termination, &platform::TerminationSignals::terminationRequested, &app,

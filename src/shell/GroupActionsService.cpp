@@ -41,8 +41,7 @@ GroupActionsService::~GroupActionsService() {
     }
 }
 
-GroupActionsService* GroupActionsService::start(ServiceContext& context, QDBusConnection bus,
-                                                Offering offering) {
+GroupActionsService* GroupActionsService::start(ServiceContext& context, QDBusConnection bus) {
     if (platform::isAgentBundleIdentifier(
             context.get<platform::MainBundle>().bundle().bundleIdentifier())) {
         return nullptr;
@@ -55,7 +54,7 @@ GroupActionsService* GroupActionsService::start(ServiceContext& context, QDBusCo
     auto made = std::make_unique<GroupActionsService>(std::move(bus));
     GroupActionsService* service = made.get();
     context.install<AppShortcutsRefresher>(std::move(made));
-    if (offering == Offering::now && !service->publish()) {
+    if (!service->publish()) {
         log().warning(QStringLiteral("%1 is owned by another program; the group actions are "
                                      "not offered")
                           .arg(busName));

@@ -43,11 +43,8 @@ public:
 
     // In the main program: a new service becomes the context's shortcut refresher, which must
     // happen before the store is built, and is offered on the bus. In an agent, or once the
-    // store exists: nothing, and nullptr. `Offering::later` leaves the bus to publish(), for a
-    // program that answers no call before its start-up has run.
-    enum class Offering { now, later };
-    static GroupActionsService* start(ServiceContext& context, QDBusConnection bus,
-                                      Offering offering = Offering::now);
+    // store exists: nothing, and nullptr.
+    static GroupActionsService* start(ServiceContext& context, QDBusConnection bus);
 
     // Serves the object, then takes the bus name. False when either is refused (another
     // program owns the name).
