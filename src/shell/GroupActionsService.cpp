@@ -12,11 +12,9 @@
 #include "store/UuidText.h"
 
 #include <QDBusConnectionInterface>
-#include <QDBusError>
 #include <QDBusMetaType>
 #include <QDBusReply>
 
-#include <unistd.h>
 
 namespace pellora {
 
@@ -94,16 +92,9 @@ void GroupActionsService::updateAppShortcutParameters() {
 }
 
 bool GroupActionsService::admitsCaller() {
-    if (!calledFromDBus()) {
-        return true;
-    }
-    const std::optional<uint> uid = callerUid_(connection(), message().service());
-    if (uid && *uid == ::getuid()) {
-        return true;
-    }
-    sendErrorReply(QDBusError::AccessDenied,
-                   QStringLiteral("Only the user running Pellora may use its group actions."));
-    return false;
+    return platform::DBusApplicationService::admitsCaller(
+        *this, callerUid_,
+        QStringLiteral("Only the user running Pellora may use its group actions."));
 }
 
 QList<GroupEntity> GroupActionsService::ListGroups() {

@@ -127,17 +127,23 @@ std::optional<uint> DBusApplicationService::callerUid(const QDBusConnection& bus
     return uid.value();
 }
 
-bool DBusApplicationObject::admitsCaller() {
-    if (!calledFromDBus()) {
+bool DBusApplicationService::admitsCaller(const QDBusContext& context,
+                                          const CallerUidLookup& callerUid,
+                                          const QString& refusal) {
+    if (!context.calledFromDBus()) {
         return true;
     }
-    const std::optional<uint> uid = callerUid_(connection(), message().service());
+    const std::optional<uint> uid = callerUid(context.connection(), context.message().service());
     if (uid && *uid == ::getuid()) {
         return true;
     }
-    sendErrorReply(QDBusError::AccessDenied,
-                   QStringLiteral("Only the user running Pellora may activate it."));
+    context.sendErrorReply(QDBusError::AccessDenied, refusal);
     return false;
+}
+
+bool DBusApplicationObject::admitsCaller() {
+    return DBusApplicationService::admitsCaller(
+        *this, callerUid_, QStringLiteral("Only the user running Pellora may activate it."));
 }
 
 void DBusApplicationObject::Activate(const QVariantMap& platformData) {

@@ -33,6 +33,10 @@ public:
 
     // The uid behind a caller's unique name; nothing when the bus cannot tell.
     static std::optional<uint> callerUid(const QDBusConnection& bus, const QString& caller);
+    // Whether the call being answered in `context` comes from our own uid (or not over the bus);
+    // a refused one has had its error reply, `refusal`.
+    static bool admitsCaller(const QDBusContext& context, const CallerUidLookup& callerUid,
+                             const QString& refusal);
 
 private:
     bool send(const QString& busName, const QString& method, const QVariantList& arguments);
