@@ -21,6 +21,12 @@ inline constexpr AdaptedText forceQuitHint{"\u2318 + Click = Force Quit",
 inline constexpr AdaptedText gracefulQuitHint{"\u2325 + Click = Graceful Quit",
                                               "Alt + Click = Graceful Quit"};
 
+// The Dock menu as desktop actions, which cannot nest: a group entry takes its group's title.
+// %1 is the group's "<emoji> <name>", %2 "Open All", "Hide All" or "Quit All".
+inline constexpr AdaptedText dockGroupActionTitle{"%1 \u25B8 %2", "%1: %2"};
+// An agent's own entry in place of the Dock's Quit.
+inline constexpr AdaptedText dockQuitAgent{"Quit", "Quit %1"};
+
 // The standalone builder.
 inline constexpr AdaptedText toolMissingSuffix{" is missing or not executable on this Mac",
                                                " is missing or not executable on your computer"};

@@ -23,14 +23,16 @@ DockMenuEntry groupEntry(DockMenuEntry::Kind kind, const char* title, const AppG
 
 }  // namespace
 
-QList<DockMenuEntry> groupMenu(const AppGroup& group) {
+QList<DockMenuEntry> groupMenu(const AppGroup& group, Icons icons) {
     QList<DockMenuEntry> entries;
     for (const AppItem& app : group.apps) {
         DockMenuEntry entry;
         entry.kind = DockMenuEntry::Kind::application;
         entry.title = app.name;
         entry.bundleID = app.bundleID;
-        entry.icon = menuIcon(app.bundleID);
+        if (icons == Icons::loaded) {
+            entry.icon = menuIcon(app.bundleID);
+        }
         entries.append(entry);
     }
     if (!group.apps.isEmpty()) {

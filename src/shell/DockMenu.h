@@ -33,9 +33,11 @@ namespace DockMenu {
 
 inline constexpr int iconPoints = 18;
 
+enum class Icons { loaded, none };
+
 // The applications of the group, then, when it has any, a separator and Open All, Hide All
-// and Quit All.
-QList<DockMenuEntry> groupMenu(const AppGroup& group);
+// and Quit All. Without icons for renderings that show none (desktop actions).
+QList<DockMenuEntry> groupMenu(const AppGroup& group, Icons icons = Icons::loaded);
 
 // An agent's own group gives its group menu; the main program's groups one entry each, titled
 // with the emoji and the name. Nothing without a group.

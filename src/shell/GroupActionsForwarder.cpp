@@ -65,45 +65,24 @@ int fail(const QString& text) {
     return 1;
 }
 
-bool isServed(const QDBusConnection& bus) {
-    const QDBusReply<bool> owned =
-        bus.interface()->isServiceRegistered(QString(GroupActionsService::busName));
+bool isOwned(const QDBusConnection& bus, const QString& name) {
+    const QDBusReply<bool> owned = bus.interface()->isServiceRegistered(name);
     return owned.isValid() && owned.value();
 }
 
-// Starts the program of this bundle, detached and quiet, and waits until it offers the actions.
+bool isServed(const QDBusConnection& bus) {
+    return isOwned(bus, QString(GroupActionsService::busName));
+}
+
 // A standalone copy is not the main program and is never started for them.
 bool startProgram(const QDBusConnection& bus) {
-    const QString executable = QCoreApplication::applicationFilePath();
     if (platform::isAgentBundleIdentifier(
-            platform::Bundle::forExecutable(executable).bundleIdentifier())) {
+            platform::Bundle::forExecutable(QCoreApplication::applicationFilePath())
+                .bundleIdentifier())) {
         return false;
     }
-    // Set up before the start, so the name's arrival cannot slip past.
-    QDBusServiceWatcher watcher(QString(GroupActionsService::busName), bus,
-                                QDBusServiceWatcher::WatchForRegistration);
-    QEventLoop loop;
-    QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, &loop, &QEventLoop::quit);
-    QTimer patience;
-    patience.setSingleShot(true);
-    QObject::connect(&patience, &QTimer::timeout, &loop, &QEventLoop::quit);
-
-    QProcess program;
-    program.setProgram(executable);
-    program.setArguments({});
-    program.setWorkingDirectory(QDir::homePath());
-    // It outlives this process: it must not hold the caller's terminal or pipes.
-    program.setStandardInputFile(QProcess::nullDevice());
-    program.setStandardOutputFile(QProcess::nullDevice());
-    program.setStandardErrorFile(QProcess::nullDevice());
-    if (!program.startDetached()) {
-        return false;
-    }
-    patience.start(GroupActionsForwarder::startPatienceMs);
-    if (!isServed(bus)) {
-        loop.exec();
-    }
-    return isServed(bus);
+    return GroupActionsForwarder::startProgramAndWait(bus, QString(GroupActionsService::busName),
+                                                      GroupActionsForwarder::startPatienceMs);
 }
 
 QDBusMessage call(const QDBusConnection& bus, const QString& method,
@@ -159,6 +138,34 @@ std::optional<GroupActionsForwarder::Request> GroupActionsForwarder::requestFrom
         }
     }
     return std::nullopt;
+}
+
+bool GroupActionsForwarder::startProgramAndWait(const QDBusConnection& bus, const QString& busName,
+                                                int patienceMs) {
+    // Set up before the start, so the name's arrival cannot slip past.
+    QDBusServiceWatcher watcher(busName, bus, QDBusServiceWatcher::WatchForRegistration);
+    QEventLoop loop;
+    QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, &loop, &QEventLoop::quit);
+    QTimer patience;
+    patience.setSingleShot(true);
+    QObject::connect(&patience, &QTimer::timeout, &loop, &QEventLoop::quit);
+
+    QProcess program;
+    program.setProgram(QCoreApplication::applicationFilePath());
+    program.setArguments({});
+    program.setWorkingDirectory(QDir::homePath());
+    // It outlives this process: it must not hold the caller's terminal or pipes.
+    program.setStandardInputFile(QProcess::nullDevice());
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.setStandardErrorFile(QProcess::nullDevice());
+    if (!program.startDetached()) {
+        return false;
+    }
+    patience.start(patienceMs);
+    if (!isOwned(bus, busName)) {
+        loop.exec();
+    }
+    return isOwned(bus, busName);
 }
 
 int GroupActionsForwarder::forward(const Request& request) {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QDBusConnection;
+
 #include <optional>
 
 namespace pellora {
@@ -30,6 +32,11 @@ public:
     // Forwards the action; prints the dialog on standard output, or the error on standard
     // error. The process's exit status: 0 done, 1 failed.
     static int forward(const Request& request);
+
+    // Starts this process's program, detached and quiet, and waits at most `patienceMs` until it
+    // owns `busName`. Whether it does.
+    static bool startProgramAndWait(const QDBusConnection& bus, const QString& busName,
+                                    int patienceMs);
 
     // How long a program started here may take to offer the actions.
     static constexpr int startPatienceMs = 10000;

@@ -3,6 +3,7 @@
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/ServiceContext.h"
+#include "platform/linux/DBusApplicationService.h"
 #include "shell/GroupQuery.h"
 #include "shell/LaunchGroupIntent.h"
 #include "shell/QuitGroupIntent.h"
@@ -11,11 +12,9 @@
 #include "store/UuidText.h"
 
 #include <QDBusConnectionInterface>
-#include <QDBusError>
 #include <QDBusMetaType>
 #include <QDBusReply>
 
-#include <unistd.h>
 
 namespace pellora {
 
@@ -80,15 +79,7 @@ bool GroupActionsService::publish() {
 
 std::optional<uint> GroupActionsService::busCallerUid(const QDBusConnection& bus,
                                                       const QString& caller) {
-    QDBusConnectionInterface* daemon = bus.interface();
-    if (!daemon) {
-        return std::nullopt;
-    }
-    const QDBusReply<uint> uid = daemon->serviceUid(caller);
-    if (!uid.isValid()) {
-        return std::nullopt;
-    }
-    return uid.value();
+    return platform::DBusApplicationService::callerUid(bus, caller);
 }
 
 void GroupActionsService::registerDBusTypes() {
@@ -101,16 +92,9 @@ void GroupActionsService::updateAppShortcutParameters() {
 }
 
 bool GroupActionsService::admitsCaller() {
-    if (!calledFromDBus()) {
-        return true;
-    }
-    const std::optional<uint> uid = callerUid_(connection(), message().service());
-    if (uid && *uid == ::getuid()) {
-        return true;
-    }
-    sendErrorReply(QDBusError::AccessDenied,
-                   QStringLiteral("Only the user running Pellora may use its group actions."));
-    return false;
+    return platform::DBusApplicationService::admitsCaller(
+        *this, callerUid_,
+        QStringLiteral("Only the user running Pellora may use its group actions."));
 }
 
 QList<GroupEntity> GroupActionsService::ListGroups() {

@@ -12,6 +12,7 @@
 #include "platform/ServiceContext.h"
 #include "platform/Workspace.h"
 #include "shell/AdaptedTexts.h"
+#include "shell/DockDesktopActions.h"
 #include "standalone/AgentGroupConfig.h"
 #include "standalone/IcnsWriter.h"
 #include "standalone/StandaloneFailureAlert.h"
@@ -609,6 +610,7 @@ void StandaloneGroupManager::finalizeInstall(const QString& bundle, const AppGro
         return;
     }
     registration.executablePath = executable->toLocalFile();
+    registration.actions = DockDesktopActions::forAgent(group);
     const QStringList icons =
         QDir(resources).entryList({QStringLiteral("AppIcon-*.png")}, QDir::Files);
     if (!icons.isEmpty()) {

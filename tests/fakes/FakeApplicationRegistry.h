@@ -26,6 +26,11 @@ public:
         records_.insert(registration.bundleIdentifier, registration);
         return true;
     }
+    bool isRegistered(const platform::ApplicationRegistration& registration) const override {
+        std::lock_guard lock(mutex_);
+        const auto it = records_.constFind(registration.bundleIdentifier);
+        return it != records_.constEnd() && *it == registration;
+    }
     void unregisterApplication(const QString& bundleIdentifier) override {
         std::lock_guard lock(mutex_);
         calls_.append(QStringLiteral("unregister ") + bundleIdentifier);

@@ -74,6 +74,14 @@ QString DesktopEntryRegistry::quoteExec(const QString& path) {
     return escapeValue(quoted).replace(QLatin1Char('%'), QStringLiteral("%%"));
 }
 
+QString DesktopEntryRegistry::execLine(const QString& path, const QStringList& arguments) {
+    QString line = quoteExec(path);
+    for (const QString& argument : arguments) {
+        line += QLatin1Char(' ') + quoteExec(argument);
+    }
+    return line;
+}
+
 QByteArray DesktopEntryRegistry::entryText(const ApplicationRegistration& registration) {
     QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=") +
                    escapeValue(registration.name) + QStringLiteral("\nExec=") +
@@ -82,7 +90,29 @@ QByteArray DesktopEntryRegistry::entryText(const ApplicationRegistration& regist
         text += QStringLiteral("Icon=") + escapeValue(registration.iconPath) + QLatin1Char('\n');
     }
     text += QStringLiteral("Terminal=false\n");
+    QStringList identifiers;
+    for (const ApplicationAction& action : registration.actions) {
+        identifiers.append(action.identifier);
+    }
+    if (!identifiers.isEmpty()) {
+        text +=
+            QStringLiteral("Actions=") + identifiers.join(QLatin1Char(';')) + QStringLiteral(";\n");
+    }
+    for (const ApplicationAction& action : registration.actions) {
+        text += QStringLiteral("\n[Desktop Action ") + action.identifier +
+                QStringLiteral("]\nName=") + escapeValue(action.name) + QStringLiteral("\nExec=") +
+                execLine(registration.executablePath, action.arguments) + QLatin1Char('\n');
+    }
     return text.toUtf8();
+}
+
+bool DesktopEntryRegistry::isRegistered(const ApplicationRegistration& registration) const {
+    const QString path = entryPath(registration.bundleIdentifier);
+    if (path.isEmpty()) {
+        return false;
+    }
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.readAll() == entryText(registration);
 }
 
 bool DesktopEntryRegistry::registerApplication(const ApplicationRegistration& registration,

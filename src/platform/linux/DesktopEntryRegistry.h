@@ -14,6 +14,7 @@ public:
 
     bool registerApplication(const ApplicationRegistration& registration,
                              QString* error = nullptr) override;
+    bool isRegistered(const ApplicationRegistration& registration) const override;
     void unregisterApplication(const QString& bundleIdentifier) override;
 
     // The entry's file, or empty when the identifier cannot name a file.
@@ -25,6 +26,8 @@ public:
     // A path as the one argument of Exec=: quoted, its special characters escaped, then
     // escaped as a string value, with every '%' doubled.
     static QString quoteExec(const QString& path);
+    // The program and its arguments as Exec=, each quoted.
+    static QString execLine(const QString& path, const QStringList& arguments);
     // The whole entry.
     static QByteArray entryText(const ApplicationRegistration& registration);
 
