@@ -91,11 +91,12 @@ void AppDelegate::startUp() {
         StandaloneMaintenance& maintenance = parts_.maintenance;
         maintenance.refreshStaleAgents();
         maintenance.startObservingAgentQuits();
-        // The worker gets a copy; the live store stays on the main thread.
+        // The worker gets copies; the live store and the running list stay on the main thread.
         const QList<AppGroup> groups = services.groups();
-        parts_.dispatch.global([&maintenance, groups] {
-            maintenance.refreshAllIcons(groups);
-            maintenance.removeStrandedAgents(groups);
+        const QSet<QString> running = maintenance.runningAgents();
+        parts_.dispatch.global([&maintenance, groups, running] {
+            maintenance.refreshAllIcons(groups, running);
+            maintenance.removeStrandedAgents(groups, running);
         });
         services.startUpdater();
     }

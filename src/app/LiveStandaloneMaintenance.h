@@ -4,15 +4,18 @@
 
 namespace pellora {
 
-// The maintenance the builder offers so far: stale copies are rebuilt through the views'
-// standalone service; the rest does nothing yet. Adopting never writes the groups file.
+// The builder's care of the standalone copies, and the store's adoption of the groups file
+// (which never writes the file).
 class LiveStandaloneMaintenance : public StandaloneMaintenance {
 public:
     void refreshStaleAgents() override;
-    void startObservingAgentQuits() override {}
-    void refreshAllIcons(const QList<AppGroup>&) override {}
-    void removeStrandedAgents(const QList<AppGroup>&) override {}
-    void adoptGroupsFromFile(const QList<AppGroup>&) override {}
+    void startObservingAgentQuits() override;
+    QSet<QString> runningAgents() override;
+    void refreshAllIcons(const QList<AppGroup>& groups,
+                         const QSet<QString>& runningAgents) override;
+    void removeStrandedAgents(const QList<AppGroup>& groups,
+                              const QSet<QString>& runningAgents) override;
+    void adoptGroupsFromFile(const QList<AppGroup>& groups) override;
 };
 
 }  // namespace pellora

@@ -1,8 +1,9 @@
 #include "app/AppDelegate.h"
 #include "app/DockActionForwarder.h"
+#include "app/LiveAgentPanelContent.h"
 #include "app/LiveLaunchServices.h"
+#include "app/LivePanelControl.h"
 #include "app/LiveStandaloneMaintenance.h"
-#include "app/NoAgentPanelContent.h"
 #include "platform/ApplicationService.h"
 #include "platform/Bundle.h"
 #include "platform/Dispatch.h"
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
     ServiceContext& context = ServiceContext::current();
     LiveLaunchServices services;
     LiveStandaloneMaintenance maintenance;
-    NoAgentPanelContent agentContent;
+    LiveAgentPanelContent agentContent;
     std::unique_ptr<AppDelegate> delegate;
     const std::unique_ptr<platform::ApplicationService> instance =
         platform::ApplicationService::create(context);
@@ -127,9 +128,9 @@ int main(int argc, char** argv) {
         return content;
     });
 
-    delegate = std::make_unique<AppDelegate>(AppDelegate::Parts{
-        services, maintenance, agentContent, [] { return std::unique_ptr<PanelControl>(); },
-        platform::Dispatch::shared()});
+    delegate = std::make_unique<AppDelegate>(
+        AppDelegate::Parts{services, maintenance, agentContent,
+                           [] { return LivePanelControl::make(); }, platform::Dispatch::shared()});
     target = delegate.get();
     QObject::connect(delegate.get(), &AppDelegate::quitRequested, &app,
                      [] { QCoreApplication::quit(); });

@@ -107,10 +107,11 @@ public:
 
     void refreshStaleAgents() override { journal_.add(QStringLiteral("refresh stale")); }
     void startObservingAgentQuits() override { journal_.add(QStringLiteral("observe quits")); }
-    void refreshAllIcons(const QList<AppGroup>& groups) override {
+    QSet<QString> runningAgents() override { return {}; }
+    void refreshAllIcons(const QList<AppGroup>& groups, const QSet<QString>&) override {
         journal_.add(QStringLiteral("refresh icons %1").arg(groups.size()));
     }
-    void removeStrandedAgents(const QList<AppGroup>& groups) override {
+    void removeStrandedAgents(const QList<AppGroup>& groups, const QSet<QString>&) override {
         journal_.add(QStringLiteral("remove stranded %1").arg(groups.size()));
     }
     void adoptGroupsFromFile(const QList<AppGroup>& groups) override {
