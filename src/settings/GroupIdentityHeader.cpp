@@ -37,10 +37,13 @@ constexpr int chevronPoints = 9;
 constexpr int applySymbolPoints = 14;
 const QSize swatchSize(38, 20);
 
+// The colour of enabled text; disabled text keeps the style's.
 void setTextColour(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::ButtonText, colour);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::WindowText, colour);
+        palette.setColor(group, QPalette::ButtonText, colour);
+    }
     widget->setPalette(palette);
 }
 
@@ -131,6 +134,9 @@ QWidget* GroupIdentityHeader::buildIdentityRow() {
     name_->setPlaceholderText(QStringLiteral("Group name"));
     name_->setFont(specFont(title2Points, QFont::Bold));
     name_->setAccessibleName(QStringLiteral("Group name"));
+    QPalette plain = name_->palette();
+    plain.setColor(QPalette::Base, Qt::transparent);
+    name_->setPalette(plain);
     // The text as typed, spaces included; only the user's typing writes.
     connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
         DraftAppearance draft = editor_.draft();
@@ -256,7 +262,8 @@ QWidget* GroupIdentityHeader::buildPopupSection() {
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
         label->addWidget(part);
     }
-    label->addStretch(1);
+    // A push button sizes itself by its own text; this one's label is its children.
+    disclosure_->setFixedSize(label->sizeHint() + QSize(6, 4));
     connect(disclosure_, &QPushButton::clicked, this, [this] {
         model_.setPopupExpanded(!model_.popupExpanded());
         refresh();
