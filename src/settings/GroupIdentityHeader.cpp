@@ -66,6 +66,17 @@ QPixmap swatch(const QColor& colour, const QColor& frame, qreal ratio) {
     return pixmap;
 }
 
+// A row of controls in a widget of its own, without margins.
+QHBoxLayout* newRow(QWidget* parent, QWidget*& widget, int spacing = -1) {
+    widget = new QWidget(parent);
+    auto* row = new QHBoxLayout(widget);
+    row->setContentsMargins(0, 0, 0, 0);
+    if (spacing >= 0) {
+        row->setSpacing(spacing);
+    }
+    return row;
+}
+
 template <class Option>
 void fillPicker(QComboBox* picker, const QList<Option>& options) {
     for (const Option& option : options) {
@@ -110,10 +121,7 @@ GroupIdentityHeader::GroupIdentityHeader(AppListViewModel& editor, std::function
 }
 
 QWidget* GroupIdentityHeader::buildIdentityRow() {
-    identityRow_ = new QWidget(this);
-    auto* row = new QHBoxLayout(identityRow_);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    QHBoxLayout* row = newRow(this, identityRow_, 10);
 
     const std::optional<AppGroup> preview = editor_.previewGroup();
     iconButton_ = new GroupIconButton(preview.value_or(AppGroup()),
@@ -194,10 +202,8 @@ QWidget* GroupIdentityHeader::buildIdentityRow() {
 }
 
 QWidget* GroupIdentityHeader::buildTileColorRow() {
-    auto* rowWidget = new QWidget(this);
-    auto* row = new QHBoxLayout(rowWidget);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    QWidget* rowWidget = nullptr;
+    QHBoxLayout* row = newRow(this, rowWidget, 8);
     const QString help = QStringLiteral("Background color of this group's Dock tile");
 
     auto* label = pane::plainLabel(QStringLiteral("Tile color"), pane::bodyPoints, rowWidget);
@@ -327,9 +333,8 @@ QComboBox* GroupIdentityHeader::addOptionRow(QVBoxLayout* column, const QString&
 }
 
 QWidget* GroupIdentityHeader::buildApplyRow() {
-    auto* rowWidget = new QWidget(this);
-    auto* row = new QHBoxLayout(rowWidget);
-    row->setContentsMargins(0, 0, 0, 0);
+    QWidget* rowWidget = nullptr;
+    QHBoxLayout* row = newRow(this, rowWidget);
     row->addStretch(1);
     apply_ = new QPushButton(rowWidget);
     apply_->setDefault(true);

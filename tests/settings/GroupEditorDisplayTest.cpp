@@ -8,6 +8,7 @@
 #include "support/QtPrinting.h"
 #include "support/TestContext.h"
 #include "support/Waiting.h"
+#include "support/Xdotool.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -23,6 +24,8 @@
 
 namespace pellora {
 namespace {
+
+using test::xdotool;
 
 // The group editor in a window of its own on a real display under openbox, on the program's
 // real services in a temporary home, driven by xdotool.
@@ -58,17 +61,6 @@ protected:
         QDir().mkpath(QStringLiteral(PELLORA_SCREENSHOTS_DIR));
         const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
         EXPECT_TRUE(shot.save(QStringLiteral(PELLORA_SCREENSHOTS_DIR "/") + name));
-    }
-
-    static bool xdotool(const QStringList& arguments) {
-        QProcess tool;
-        tool.start(QStringLiteral("xdotool"), arguments);
-        if (!tool.waitForStarted(5000)) {
-            return false;
-        }
-        const bool finished =
-            test::waitUntil([&] { return tool.state() == QProcess::NotRunning; }, 10000);
-        return finished && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
     }
 
     static bool pointAt(const QPoint& point) {
@@ -116,6 +108,35 @@ TEST_F(GroupEditorDisplayTest, ATypedNameAndReturnARemoveAndApply) {
     ASSERT_TRUE(clickOn(editor->header()->popupButton()));
     ASSERT_TRUE(test::waitUntil([&] { return editor->header()->popupOptions()->isVisible(); }));
     screenshot(QStringLiteral("group-editor-popup.png"));
+}
+
+// A row dragged by the pointer below the others moves to the end, and never lights the list up
+// as a drop from elsewhere would.
+TEST_F(GroupEditorDisplayTest, ARowDraggedBelowTheOthersMovesToTheEnd) {
+    showEditor();
+    bool lit = false;
+    QObject::connect(&editor->model(), &AppListViewModel::changed,
+                     [&] { lit = lit || editor->model().isDropTargeted(); });
+    QWidget* viewport = editor->list()->viewport();
+    const QRect first = editor->list()->visualItemRect(editor->list()->item(0));
+    const QPoint start = viewport->mapToGlobal(first.center() - QPoint(first.width() / 4, 0));
+    const QPoint end = viewport->mapToGlobal(QPoint(first.center().x(), viewport->height() - 40));
+
+    ASSERT_TRUE(pointAt(start));
+    ASSERT_TRUE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+    for (int step = 1; step <= 12; ++step) {
+        pointAt(start + (end - start) * step / 12);
+        test::waitUntil([] { return false; }, 40);
+    }
+    ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return editor->rows().size() == 3 && editor->rows()[2]->app().name == "Terminal"; },
+        10000));
+    EXPECT_EQ(editor->rows()[0]->app().name, "Calculator");
+    EXPECT_FALSE(lit);
+    EXPECT_TRUE(editor->header()->applyButton()->isEnabled());
+    EXPECT_EQ(stored().apps[0].name, "Terminal");
+    screenshot(QStringLiteral("group-editor-moved.png"));
 }
 
 // A real drag between two programs: the small drag-source program carries two desktop
