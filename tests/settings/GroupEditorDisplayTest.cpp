@@ -122,13 +122,20 @@ TEST_F(GroupEditorDisplayTest, ARowDraggedBelowTheOthersMovesToTheEnd) {
     const QPoint start = viewport->mapToGlobal(first.center() - QPoint(first.width() / 4, 0));
     const QPoint end = viewport->mapToGlobal(QPoint(first.center().x(), viewport->height() - 40));
 
+    // The drag runs its own event loop inside this process from the first move on, so the whole
+    // gesture is one xdotool run that this test does not wait for.
     ASSERT_TRUE(pointAt(start));
-    ASSERT_TRUE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+    QStringList gesture{QStringLiteral("mousedown"), QStringLiteral("1")};
     for (int step = 1; step <= 12; ++step) {
-        pointAt(start + (end - start) * step / 12);
-        test::waitUntil([] { return false; }, 40);
+        const QPoint at = start + (end - start) * step / 12;
+        gesture << QStringLiteral("sleep") << QStringLiteral("0.05") << QStringLiteral("mousemove")
+                << QString::number(at.x()) << QString::number(at.y());
     }
-    ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    gesture << QStringLiteral("sleep") << QStringLiteral("0.1") << QStringLiteral("mouseup")
+            << QStringLiteral("1");
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), gesture);
+    ASSERT_TRUE(tool.waitForStarted(5000));
     ASSERT_TRUE(test::waitUntil(
         [&] { return editor->rows().size() == 3 && editor->rows()[2]->app().name == "Terminal"; },
         10000));
@@ -137,6 +144,7 @@ TEST_F(GroupEditorDisplayTest, ARowDraggedBelowTheOthersMovesToTheEnd) {
     EXPECT_TRUE(editor->header()->applyButton()->isEnabled());
     EXPECT_EQ(stored().apps[0].name, "Terminal");
     screenshot(QStringLiteral("group-editor-moved.png"));
+    tool.waitForFinished(5000);
 }
 
 // A real drag between two programs: the small drag-source program carries two desktop
