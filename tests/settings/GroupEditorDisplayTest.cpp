@@ -58,6 +58,8 @@ protected:
     AppGroup stored() const { return ConfigManager::shared().groups().value(0); }
 
     static void screenshot(const QString& name) {
+        // What changed last reaches the server with the next paints.
+        test::waitUntil([] { return false; }, 250);
         QDir().mkpath(QStringLiteral(PELLORA_SCREENSHOTS_DIR));
         const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
         EXPECT_TRUE(shot.save(QStringLiteral(PELLORA_SCREENSHOTS_DIR "/") + name));
