@@ -1,6 +1,7 @@
 #include "settings/AppListView.h"
 
 #include "EditorFixture.h"
+#include "fakes/ScriptedAppChooser.h"
 #include "settings/AppDropContainer.h"
 #include "settings/AppListViewModel.h"
 #include "settings/AppRow.h"
@@ -48,17 +49,6 @@ QStringList draftIds(AppListView& view) {
     }
     return ids;
 }
-
-// Answers the add button with the locations the test gives.
-class ListedChooser : public AppChooser {
-public:
-    void choose(QWidget*, Completion completion) override {
-        ++opened;
-        pending = std::move(completion);
-    }
-    int opened = 0;
-    Completion pending;
-};
 
 class AppListViewTest : public test::EditorTest {
 protected:
@@ -226,8 +216,8 @@ TEST_F(AppListViewTest, AnEmptyGroupShowsTheDropHintUntilAppsArrive) {
 }
 
 TEST_F(AppListViewTest, TheAddButtonAddsWhatTheChooserHandsBack) {
-    auto& chooser = static_cast<ListedChooser&>(
-        services.install<AppChooser>(std::make_unique<ListedChooser>()));
+    auto& chooser = static_cast<test::ScriptedAppChooser&>(
+        services.install<AppChooser>(std::make_unique<test::ScriptedAppChooser>()));
     auto view = show(work.id);
     reader->add(QUrl::fromLocalFile("/apps/Mail.app"),
                 {"org.mail", std::nullopt, platform::PropertyList(QStringLiteral("Mail"))});
@@ -235,7 +225,7 @@ TEST_F(AppListViewTest, TheAddButtonAddsWhatTheChooserHandsBack) {
                 {"org.tool", std::nullopt, platform::PropertyList(QStringLiteral("Tool"))});
 
     view->header()->addButton()->click();
-    ASSERT_EQ(chooser.opened, 1);
+    ASSERT_EQ(chooser.asked, 1);
     chooser.pending(false, {QUrl::fromLocalFile("/apps/Tool.app")});
     EXPECT_EQ(draftIds(*view).size(), 3);
     chooser.pending(true,
