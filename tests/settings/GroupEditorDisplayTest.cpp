@@ -149,8 +149,8 @@ TEST_F(GroupEditorDisplayTest, ARowDraggedBelowTheOthersMovesToTheEnd) {
     tool.waitForFinished(5000);
 }
 
-// A real drag between two programs: the small drag-source program carries two desktop
-// entries to the list.
+// A real drag between two programs: the small drag-source program carries desktop entries to
+// the list.
 TEST_F(GroupEditorDisplayTest, EntriesDraggedFromAnotherProgramBecomeRows) {
     const QString folder = home.path(QStringLiteral("Downloads"));
     QStringList entries;
@@ -161,6 +161,8 @@ TEST_F(GroupEditorDisplayTest, EntriesDraggedFromAnotherProgramBecomeRows) {
              QStringLiteral("Name=") + QString::fromLatin1(id).section('.', -1),
              QStringLiteral("Exec=false")}));
     }
+    // And Debian's own entry for xterm, which no one here wrote.
+    entries.append(QStringLiteral("/usr/share/applications/debian-xterm.desktop"));
     showEditor();
     editor->move(260, 40);
     QProcess source;
@@ -189,9 +191,11 @@ TEST_F(GroupEditorDisplayTest, EntriesDraggedFromAnotherProgramBecomeRows) {
     screenshot(QStringLiteral("group-editor-drag.png"));
     ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
 
-    ASSERT_TRUE(test::waitUntil([&] { return editor->rows().size() == 5; }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return editor->rows().size() == 6; }, 10000));
     EXPECT_EQ(editor->rows()[3]->app().bundleID, "org.example.Dropped1");
     EXPECT_EQ(editor->rows()[4]->app().bundleID, "org.example.Dropped2");
+    EXPECT_EQ(editor->rows()[5]->app().bundleID, "debian-xterm");
+    EXPECT_EQ(editor->rows()[5]->app().name, "XTerm");
     EXPECT_FALSE(editor->model().isDropTargeted());
     EXPECT_TRUE(test::waitUntil(
         [&] {
