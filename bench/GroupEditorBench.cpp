@@ -8,14 +8,23 @@
 // the main thread per edit and Apply:
 //   plain       0.013 ms
 //   standalone  0.012 ms
+//
+// The editor of that group built, laid out and painted whole (offscreen), its 50 rows included;
+// the rows' icons are looked up on the thread pool and arrive on later turns, so the first
+// paint shows placeholders and no icon file is read on the main thread:
+//   editorBuiltAndPainted  18.6 ms (runs of 15.7 to 20.5 ms, load average 12)
 
 #include "BenchHome.h"
 #include "platform/ServiceContext.h"
+#include "settings/AppIconThumbnail.h"
+#include "settings/AppListView.h"
 #include "settings/AppListViewModel.h"
+#include "settings/AppRow.h"
 #include "store/AppGroup.h"
 #include "store/ConfigManager.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QPixmap>
 
 #include <benchmark/benchmark.h>
 
@@ -77,12 +86,46 @@ void applyStandalone(benchmark::State& state) {
 }
 BENCHMARK(applyStandalone)->Unit(benchmark::kMillisecond);
 
+void editorBuiltAndPainted(benchmark::State& state) {
+    ScopedServiceContext services;
+    ConfigManager& store = services.get<ConfigManager>();
+    const QList<AppGroup> groups = manyGroups();
+    store.setGroups(groups);
+    store.synchronize();
+    const QUuid id = groups[groupCount / 2].id;
+    bool first = true;
+    for (auto _ : state) {
+        AppListView editor(id);
+        editor.resize(560, 700);
+        editor.show();
+        const QPixmap painted = editor.grab();
+        benchmark::DoNotOptimize(painted);
+        state.PauseTiming();
+        if (editor.rows().size() != editedApps) {
+            state.SkipWithError("the rows were not built");
+        }
+        // The lookups deliver on later turns: an icon shown now would have been read here.
+        for (AppRow* row : editor.rows()) {
+            if (first && row->thumbnail()->showsIcon()) {
+                state.SkipWithError("an icon was read on the main thread");
+                break;
+            }
+        }
+        first = false;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(editorBuiltAndPainted)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace pellora
 
 int main(int argc, char** argv) {
     pellora::bench::BenchHome home;
-    QCoreApplication app(argc, argv);
+    // Widgets are painted into images; no display is needed.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

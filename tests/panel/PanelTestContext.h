@@ -6,6 +6,7 @@
 #include "fakes/FakeWindowControl.h"
 #include "fakes/FakeWorkspace.h"
 #include "fakes/MemoryDefaultsStorage.h"
+#include "fakes/ScriptedAppChooser.h"
 #include "platform/Bundle.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -28,17 +29,6 @@
 #include <vector>
 
 namespace pellora::test {
-
-// Answers the chooser as the test says, and notes that it was asked.
-class ScriptedAppChooser : public AppChooser {
-public:
-    void choose(QWidget*, Completion completion) override {
-        ++asked;
-        pending = std::move(completion);
-    }
-    int asked = 0;
-    Completion pending;
-};
 
 // FakeDispatch that, while `holding`, keeps background work until the test says which piece
 // finishes; completions run only while their context lives, as the real queue does.
