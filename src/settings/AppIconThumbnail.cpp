@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <memory>
+#include <optional>
 
 namespace pellora {
 
@@ -52,6 +53,13 @@ void AppIconThumbnail::showEvent(QShowEvent* event) {
 
 void AppIconThumbnail::loadIcon() {
     if (loading_ == bundleID_) {
+        return;
+    }
+    // A cached icon is shown at once: reading the cache loads no file.
+    if (std::optional<QImage> cached = IconProvider::shared().cachedIcon(bundleID_)) {
+        icon_ = *cached;
+        loading_ = bundleID_;
+        update();
         return;
     }
     loading_ = bundleID_;

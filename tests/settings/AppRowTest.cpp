@@ -81,6 +81,15 @@ TEST_F(AppRowTest, ALateIconReachesNeitherAGoneRowNorOneShowingAnotherApp) {
     EXPECT_EQ(thumbnail.bundleID(), QStringLiteral("org.example.Mail"));
 }
 
+// A list rebuilt after an edit shows the icons it already has at once, not the placeholder.
+TEST_F(AppRowTest, CachedIconsShowWithoutALookup) {
+    IconProvider::shared().icon(QStringLiteral("org.example.Mail"));
+    AppRow row({QStringLiteral("Mail"), QStringLiteral("org.example.Mail")}, {});
+    row.show();
+    EXPECT_TRUE(row.thumbnail()->showsIcon());
+    EXPECT_EQ(dispatch->runGlobalWork(), 0);
+}
+
 TEST_F(AppRowTest, TheRowShowsNameAndIdentifierAsWrittenAndRemoves) {
     int removed = 0;
     AppRow row({QStringLiteral("<b>Mail</b> & more"), QStringLiteral("org.example.Mail")},
