@@ -169,9 +169,13 @@ QWidget* SettingsView::buildDetail() {
     rule->setFrameShadow(QFrame::Plain);
     setSecondary(rule);
     layout->addWidget(rule);
-    pageLayout_ = new QVBoxLayout;
+    // The page's place takes the rest of the height, with a page or without, so the title
+    // stays at the top.
+    auto* holder = new QWidget(detail);
+    holder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    pageLayout_ = new QVBoxLayout(holder);
     pageLayout_->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(pageLayout_, 1);
+    layout->addWidget(holder, 1);
     return detail;
 }
 

@@ -81,7 +81,8 @@ protected:
     }
 
     void screenshot(const QString& name) {
-        QCoreApplication::processEvents();
+        // The hover fill eases out first.
+        QTest::qWait(250);
         ASSERT_TRUE(window->grab().save(QStringLiteral(PELLORA_SCREENSHOTS_DIR "/settings-") +
                                         name + QStringLiteral(".png")));
     }
