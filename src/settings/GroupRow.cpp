@@ -57,8 +57,22 @@ GroupRow::GroupRow(const AppGroup& group, qsizetype offset, SettingsModel& model
     line->addWidget(emoji);
     line->addWidget(pane::plainLabel(group_.name, pane::bodyPoints, this));
     line->addStretch(1);
-    line->addWidget(
-        pane::secondaryLabel(QString::number(group_.apps.size()), pane::captionPoints, this));
+    count_ = pane::plainLabel(QString::number(group_.apps.size()), pane::captionPoints, this);
+    line->addWidget(count_);
+    showCountColour();
+}
+
+void GroupRow::showCountColour() {
+    QPalette colours = palette();
+    colours.setColor(QPalette::WindowText, pane::secondary(palette()));
+    count_->setPalette(colours);
+}
+
+void GroupRow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) {
+        showCountColour();
+    }
+    SettingsSidebarRow::changeEvent(event);
 }
 
 void GroupRow::togglePin() {

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QLabel;
 class QMenu;
 class QMimeData;
 
@@ -48,14 +49,18 @@ protected:
     template <class Run>
     void runLoop(Run run);
 
+    void changeEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    void showCountColour();
+
     AppGroup group_;
     qsizetype offset_;
     SettingsModel& model_;
+    QLabel* count_ = nullptr;
     QPoint pressPoint_;
     bool dragArmed_ = false;
     int loops_ = 0;

@@ -34,9 +34,10 @@ namespace {
 constexpr int addSymbolPixels = 18;
 constexpr qreal headlinePoints = 13;
 
-void setSecondary(QWidget* widget) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, pane::secondary(palette));
+// The secondary text colour of the palette `from`, so that it follows a theme change.
+void setSecondary(QWidget* widget, const QPalette& from) {
+    QPalette palette = from;
+    palette.setColor(QPalette::WindowText, pane::secondary(from));
     widget->setPalette(palette);
 }
 
@@ -69,10 +70,27 @@ SettingsView::SettingsView(SettingsPages pages, QWidget* parent)
         showSelection();
         scheduleRefresh();
     });
+    showSecondaries();
     refresh();
 }
 
 SettingsView::~SettingsView() = default;
+
+void SettingsView::showSecondaries() {
+    for (QWidget* widget : std::as_const(secondaries_)) {
+        setSecondary(widget, palette());
+    }
+    addButton_->setIcon(QIcon(QPixmap::fromImage(
+        Symbols::shared().image(QStringLiteral("plus"), addSymbolPixels, pane::secondary(palette()),
+                                devicePixelRatioF()))));
+}
+
+void SettingsView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) {
+        showSecondaries();
+    }
+    QWidget::changeEvent(event);
+}
 
 QWidget* SettingsView::buildSidebar() {
     sidebar_ = new QScrollArea(this);
@@ -100,11 +118,13 @@ QWidget* SettingsView::buildSidebar() {
     suggestedRows_->setContentsMargins(8, 0, 8, 8);
     suggestedRows_->setSpacing(4);
     QLabel* suggestedHeader =
-        pane::secondaryLabel(QStringLiteral("Suggested"), pane::subheadlinePoints, suggested_);
+        pane::plainLabel(QStringLiteral("Suggested"), pane::subheadlinePoints, suggested_);
+    secondaries_.append(suggestedHeader);
     suggestedRows_->addWidget(suggestedHeader);
     layout->addWidget(suggested_);
 
-    error_ = pane::secondaryLabel(QString(), pane::captionPoints, column);
+    error_ = pane::plainLabel(QString(), pane::captionPoints, column);
+    secondaries_.append(error_);
     error_->setWordWrap(true);
     error_->setContentsMargins(8, 0, 8, 8);
     layout->addWidget(error_);
@@ -120,8 +140,10 @@ QWidget* SettingsView::buildSidebar() {
     auto* headerLine = new QHBoxLayout(header);
     headerLine->setContentsMargins(8, 0, 4, 0);
     headerLine->setSpacing(2);
-    headerLine->addWidget(
-        pane::secondaryLabel(SettingsModel::sidebarTitle(), pane::bodyPoints, header));
+    QLabel* groupsHeader =
+        pane::plainLabel(SettingsModel::sidebarTitle(), pane::bodyPoints, header);
+    secondaries_.append(groupsHeader);
+    headerLine->addWidget(groupsHeader);
     headerLine->addStretch(1);
     addButton_ = new QToolButton(header);
     addButton_->setAutoRaise(true);
@@ -155,19 +177,21 @@ QWidget* SettingsView::buildDetail() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto* band = new QWidget(detail);
+    band->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* bandLayout = new QVBoxLayout(band);
     bandLayout->setContentsMargins(16, 10, 16, 10);
     bandLayout->setSpacing(0);
     title_ = pane::plainLabel(QString(), headlinePoints, band);
     title_->setFont(specFont(headlinePoints, QFont::DemiBold));
-    subtitle_ = pane::secondaryLabel(QString(), pane::captionPoints, band);
+    subtitle_ = pane::plainLabel(QString(), pane::captionPoints, band);
+    secondaries_.append(subtitle_);
     bandLayout->addWidget(title_);
     bandLayout->addWidget(subtitle_);
     layout->addWidget(band);
     auto* rule = new QFrame(detail);
     rule->setFrameShape(QFrame::HLine);
     rule->setFrameShadow(QFrame::Plain);
-    setSecondary(rule);
+    secondaries_.append(rule);
     layout->addWidget(rule);
     // The page's place takes the rest of the height, with a page or without, so the title
     // stays at the top.

@@ -59,6 +59,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* buildSidebar();
@@ -70,6 +71,7 @@ private:
     void showSelection();
     void showTitles();
     void retirePage();
+    void showSecondaries();
 
     SettingsPages pages_;
     SettingsModel model_;
@@ -92,6 +94,8 @@ private:
     QPointer<QWidget> page_;
     std::optional<SettingsSidebarItem> pageItem_;
     QList<QPointer<QWidget>> retiredPages_;
+    // Drawn in the secondary colour of the current palette.
+    QList<QWidget*> secondaries_;
     QPointer<QDialog> sheet_;
 };
 
