@@ -27,6 +27,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace pellora {
 
 namespace {
@@ -106,8 +109,10 @@ QWidget* SettingsView::buildSidebar() {
     for (const SettingsModel::Link& link : SettingsModel::links()) {
         auto* label = new SettingsSidebarLabel(link.title, link.symbol, column);
         const SettingsSidebarItem item = SettingsSidebarItem::pane(link.kind);
-        connect(label, &SettingsSidebarRow::clicked, this,
-                [this, item] { model_.setSidebarItem(item); });
+        connect(label, &SettingsSidebarRow::clicked, this, [this, item] {
+            groupsList_->setFocus(Qt::MouseFocusReason);
+            model_.setSidebarItem(item);
+        });
         layout->addWidget(label);
         links_.append(label);
     }
@@ -165,6 +170,14 @@ QWidget* SettingsView::buildSidebar() {
         auto* shortcut = new QShortcut(key, groupsList_);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, &SettingsView::deleteSelectedGroup);
+    }
+
+    // Up and Down walk the links and the groups, as one list.
+    for (const auto& [key, step] : {std::pair(Qt::Key_Up, -1), std::pair(Qt::Key_Down, 1)}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), groupsList_);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, step = step] { moveSelection(step); });
     }
 
     sidebar_->setWidget(column);
@@ -350,6 +363,21 @@ void SettingsView::deleteSelectedGroup() {
     if (const std::optional<qsizetype> offset = model_.selectedGroupOffset()) {
         model_.deleteGroups({*offset});
     }
+}
+
+void SettingsView::moveSelection(int step) {
+    QList<SettingsSidebarItem> items;
+    for (const SettingsModel::Link& link : SettingsModel::links()) {
+        items.append(SettingsSidebarItem::pane(link.kind));
+    }
+    for (const AppGroup& group : model_.groups()) {
+        items.append(SettingsSidebarItem::group(group.id));
+    }
+    const qsizetype current =
+        model_.sidebarItem() ? items.indexOf(*model_.sidebarItem()) : qsizetype(-1);
+    const qsizetype next = current < 0 ? (step > 0 ? 0 : items.size() - 1)
+                                       : std::clamp<qsizetype>(current + step, 0, items.size() - 1);
+    model_.setSidebarItem(items[next]);
 }
 
 qsizetype SettingsView::dropOffset(int y) const {

@@ -54,6 +54,8 @@ public:
     void showAddGroupSheet();
     // The list's delete: the chosen group, when there is one.
     void deleteSelectedGroup();
+    // The keyboard's Up (-1) and Down (1) through the links and groups.
+    void moveSelection(int step);
     // Where a drop at `y` (in the groups list) puts the dragged rows: an offset before the move.
     qsizetype dropOffset(int y) const;
 

@@ -203,6 +203,22 @@ TEST_F(SettingsViewWidgetTest, DeleteAndBackspaceOnlyWhileTheGroupsListHasTheFoc
     }
 }
 
+TEST_F(SettingsViewWidgetTest, UpAndDownWalkTheLinksAndGroupsAsOneList) {
+    showActive();
+    click(view->links()[5]);
+    EXPECT_TRUE(view->groupsList()->hasFocus());
+    QTest::keyClick(view->groupsList(), Qt::Key_Down);
+    EXPECT_EQ(view->model().sidebarItem(), SettingsSidebarItem::group(idOf(0)));
+    QTest::keyClick(view->groupsList(), Qt::Key_Up);
+    QTest::keyClick(view->groupsList(), Qt::Key_Up);
+    EXPECT_EQ(view->model().sidebarItem(), SettingsSidebarItem::pane(Kind::updates));
+    view->model().setSidebarItem(SettingsSidebarItem::group(idOf(2)));
+    QTest::keyClick(view->groupsList(), Qt::Key_Down);
+    EXPECT_EQ(view->model().sidebarItem(), SettingsSidebarItem::group(idOf(2)));
+    nextTurn();
+    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("C"));
+}
+
 // A row dropped inside the list lands where it was let go: before the row under the pointer's
 // upper half, after its lower half.
 TEST_F(SettingsViewWidgetTest, ARowDragMovesTheGroup) {
