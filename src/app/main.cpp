@@ -12,15 +12,13 @@
 #include "platform/TerminationSignals.h"
 #include "platform/linux/DBusNameForBundleIdentifier.h"
 #include "platform/linux/WaylandSession.h"
-#include "settings/SettingsScene.h"
+#include "settings/SettingsPages.h"
 #include "shell/GroupActionsForwarder.h"
 #include "shell/GroupActionsService.h"
 #include "standalone/StandaloneGroupService.h"
 #include "store/ThemeManager.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QVBoxLayout>
 
 #include <cstdio>
 
@@ -117,16 +115,8 @@ int main(int argc, char** argv) {
 
     // The views reach the standalone builder through their service.
     context.install<StandaloneService>(std::make_unique<StandaloneGroupService>());
-    // The settings window's own view comes later; until then it says what it will hold.
-    SettingsScene::install([](QWidget* window) {
-        auto* content = new QWidget(window);
-        auto* layout = new QVBoxLayout(content);
-        auto* label = new QLabel(QStringLiteral("Settings"), content);
-        label->setTextFormat(Qt::PlainText);
-        label->setAlignment(Qt::AlignCenter);
-        layout->addWidget(label);
-        return content;
-    });
+    // The settings window, made when it is first asked for (in every process).
+    installSettingsScene();
 
     delegate = std::make_unique<AppDelegate>(
         AppDelegate::Parts{services, maintenance, agentContent,

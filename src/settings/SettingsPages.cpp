@@ -1,11 +1,15 @@
 #include "settings/SettingsPages.h"
 
+#include "settings/AppListView.h"
 #include "settings/BackupSettingsView.h"
 #include "settings/KeyboardShortcutsSettingsView.h"
 #include "settings/PopupSettingsView.h"
 #include "settings/SettingsScene.h"
 #include "settings/SettingsView.h"
+#include "settings/SiriSettingsView.h"
 #include "settings/ThemeSettingsView.h"
+#include "settings/UpdatesSettingsView.h"
+#include "shell/AddGroupSheet.h"
 
 namespace pellora {
 
@@ -22,18 +26,22 @@ SettingsPages SettingsPages::standard() {
                 return new KeyboardShortcutsSettingsView(parent);
             case Kind::backup:
                 return new BackupSettingsView(parent);
-            case Kind::siri:     // SiriSettingsView
-            case Kind::updates:  // UpdatesSettingsView, over UpdaterService::shared()
+            case Kind::siri:
+                return new SiriSettingsView(parent);
+            case Kind::updates:
+                return new UpdatesSettingsView(parent);
             case Kind::group:
                 return nullptr;
         }
         return nullptr;
     };
-    // AppListView(groupId)
-    pages.editor = [](const QUuid&, QWidget*) -> QWidget* { return nullptr; };
-    // AddGroupSheet(window, name, emoji, onAdd)
-    pages.addGroupSheet = [](QWidget*, const QString&, const QString&, AddCallback) -> QDialog* {
-        return nullptr;
+    pages.editor = [](const QUuid& groupId, QWidget* parent) -> QWidget* {
+        return new AppListView(groupId, parent);
+    };
+    // The sheet starts empty with the default emoji, as the window asks.
+    pages.addGroupSheet = [](QWidget* window, const QString&, const QString&,
+                             AddCallback onAdd) -> QDialog* {
+        return AddGroupSheet::showSheet(window, std::move(onAdd));
     };
     return pages;
 }
