@@ -113,17 +113,14 @@ TEST_F(SettingsWindowDisplayTest, OpensAt680By640AndEveryLinkShowsItsPane) {
     EXPECT_EQ(SettingsWindowRegistry::shared().showOrRaise(), window.data());
     screenshot(QStringLiteral("nothing-chosen"));
 
-    const QStringList withPages{"Theme", "Popup", "Keyboard Shortcuts", "Backup"};
     for (SettingsSidebarLabel* link : view()->links()) {
         SCOPED_TRACE(link->title().toStdString());
         ASSERT_TRUE(clickOn(link));
         ASSERT_TRUE(titled(link->title()));
         EXPECT_TRUE(link->isSelected());
-        EXPECT_EQ(view()->page() != nullptr, withPages.contains(link->title()));
-        if (view()->page()) {
-            EXPECT_TRUE(view()->page()->isVisible());
-            EXPECT_GT(view()->page()->height(), 400);
-        }
+        ASSERT_NE(view()->page(), nullptr);
+        EXPECT_TRUE(view()->page()->isVisible());
+        EXPECT_GT(view()->page()->height(), 400);
         screenshot(link->title().toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
     }
 
