@@ -9,6 +9,18 @@
 // The backup of 1,000 groups of 20 applications: the current setup made into its file's bytes
 // (export), those bytes read back (decode), and a Replace All import with the store's whole
 // chain and the turn after it; the imports alternate between two setups so each replaces one.
+//
+// Release build, shared machine (load average 5 to 7), medians of 3 runs, wall time:
+//   windowOpenCold           94.1 ms (three processes: 82.6, 94.1, 114 ms)
+//   windowOpenWarm           70.8 to 98.8 ms
+//   paneSwitch/-1             198 ms (each step the next of the six links)
+//   paneSwitch/0..5     192, 436, 640, 232, 216, 233 ms (one pane, shown anew each step)
+//   backupExport             14.2 ms
+//   backupDecode             13.8 ms
+//   replaceAllImport        0.167 ms (main thread; the files are written on the writer's thread)
+//   replaceAllImportWritten  27.0 ms (until the files are on disk)
+// A pane switch rebuilds every group row, and about 40% of it goes to libpng and zlib under
+// FreeType, most likely colour emoji glyphs decoded again as they are painted.
 
 #include "BenchHome.h"
 #include "platform/ServiceContext.h"
@@ -79,6 +91,7 @@ void windowOpenWarm(benchmark::State& state) {
 }
 BENCHMARK(windowOpenWarm)->Unit(benchmark::kMillisecond);
 
+// The argument is the link shown each step, or -1 for each link in turn.
 void paneSwitch(benchmark::State& state) {
     const bool onePane = state.range(0) >= 0;
     ScopedServiceContext services;
