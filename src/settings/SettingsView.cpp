@@ -71,7 +71,7 @@ SettingsView::SettingsView(SettingsPages pages, QWidget* parent)
             &SettingsView::scheduleRefresh);
     connect(&model_, &SettingsModel::sidebarItemChanged, this, [this] {
         showSelection();
-        scheduleRefresh();
+        scheduleDetailRefresh();
     });
     showSecondaries();
     refresh();
@@ -217,6 +217,11 @@ QWidget* SettingsView::buildDetail() {
 }
 
 void SettingsView::scheduleRefresh() {
+    rowsStale_ = true;
+    scheduleDetailRefresh();
+}
+
+void SettingsView::scheduleDetailRefresh() {
     if (refreshPending_) {
         return;
     }
@@ -230,7 +235,10 @@ void SettingsView::scheduleRefresh() {
 }
 
 void SettingsView::refresh() {
-    rebuildRows();
+    if (rowsStale_) {
+        rowsStale_ = false;
+        rebuildRows();
+    }
     showDetail();
     showSelection();
     showTitles();

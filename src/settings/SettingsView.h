@@ -66,7 +66,10 @@ protected:
 private:
     QWidget* buildSidebar();
     QWidget* buildDetail();
+    // The rows, the detail and the titles on the next turn.
     void scheduleRefresh();
+    // The same without making the rows again: the groups did not change.
+    void scheduleDetailRefresh();
     void refresh();
     void rebuildRows();
     void showDetail();
@@ -78,6 +81,7 @@ private:
     SettingsPages pages_;
     SettingsModel model_;
     bool refreshPending_ = false;
+    bool rowsStale_ = true;
 
     QSplitter* splitter_ = nullptr;
     QScrollArea* sidebar_ = nullptr;
