@@ -134,6 +134,10 @@ KeyboardShortcutsSettingsView::KeyboardShortcutsSettingsView(QWidget* parent) : 
         line->addWidget(keyLabel(globalKey(digit), monospacedFont(keyPoints), keyWidth, rowWidget));
         Row row;
         row.picker = new QComboBox(rowWidget);
+        // The picker takes the width that is left; measuring every group's name (emoji are
+        // bitmaps to decode) for a size nobody uses would cost more than the whole pane.
+        row.picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        row.picker->setMinimumContentsLength(12);
         row.picker->setAccessibleName(globalKey(digit));
         line->addWidget(row.picker, 1);
         row.warning = new QLabel(rowWidget);
