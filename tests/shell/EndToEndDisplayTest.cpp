@@ -207,19 +207,25 @@ TEST_F(EndToEndDisplayTest, CommandLineLaunchesAndQuitsAGroupThroughTheService) 
             << name << " in " << listed->toStdString();
     }
 
-    const QStringList windows = {QStringLiteral("--name"),
-                                 QStringLiteral("^%1$").arg(appIdentifier(QStringLiteral("B")))};
+    // Both of the group's applications, one window each.
+    const auto groupWindows = [] {
+        return visibleWindows(
+                   {QStringLiteral("--name"), QStringLiteral("^(%1|%2)$")
+                                                  .arg(appIdentifier(QStringLiteral("A")),
+                                                       appIdentifier(QStringLiteral("B")))})
+            .size();
+    };
     const std::optional<QString> launched =
         run(kExecutable, {QStringLiteral("--launch-group"), QStringLiteral("Beta")});
     ASSERT_TRUE(launched);
     EXPECT_TRUE(launched->contains(QStringLiteral("Launching Beta."))) << launched->toStdString();
-    ASSERT_TRUE(test::waitUntil([&] { return visibleWindows(windows).size() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return groupWindows() == 2; }));
     screenshot(QStringLiteral("end-to-end-3-launched.png"));
 
     const std::optional<QString> quit =
         run(kExecutable, {QStringLiteral("--quit-group"), QStringLiteral("Beta")});
     ASSERT_TRUE(quit);
-    EXPECT_TRUE(test::waitUntil([&] { return visibleWindows(windows).isEmpty(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return groupWindows() == 0; }));
     screenshot(QStringLiteral("end-to-end-3-quit.png"));
 }
 
