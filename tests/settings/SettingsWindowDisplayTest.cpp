@@ -39,6 +39,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
@@ -302,8 +303,9 @@ TEST_F(SettingsWindowDisplayTest, FollowsTheThemeWhileOpen) {
 }
 
 // The "+" of the groups header opens the new-group sheet, modal to the window: the window takes
-// no click while it shows, Escape leaves everything as it was, and a typed name with Return adds
-// the group last, with the folder emoji and no digit, chosen once the sheet has closed.
+// no click and its list no Delete while it shows, Escape leaves everything as it was, and a typed
+// name with Return adds the group last, with the folder emoji and no digit, chosen once the sheet
+// has closed.
 TEST_F(SettingsWindowDisplayTest, AddsAGroupThroughTheSheet) {
     open();
     ASSERT_TRUE(clickOn(row(QStringLiteral("Play"))));
@@ -481,7 +483,10 @@ TEST_F(SettingsWindowDisplayTest, ADigitAnotherProgramHoldsWarns) {
     EXPECT_TRUE(test::waitUntil(
         [&] { return QToolTip::isVisible() && QToolTip::text() == warning; }, 10000))
         << QToolTip::text().toStdString();
-    screenshot(QStringLiteral("keyboard-shortcuts-conflict"));
+    // From the screen, so the tooltip shows too.
+    QTest::qWait(250);
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(
+        QStringLiteral(PELLORA_SCREENSHOTS_DIR "/settings-keyboard-shortcuts-conflict.png")));
 
     grabber.closeWriteChannel();
     EXPECT_TRUE(grabber.waitForFinished(10000));
