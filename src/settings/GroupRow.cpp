@@ -55,8 +55,12 @@ GroupRow::GroupRow(const AppGroup& group, qsizetype offset, SettingsModel& model
     QLabel* emoji = pane::plainLabel(group_.emoji, pane::title3Points, this);
     emoji->setFont(emojiFont(pane::title3Points));
     line->addWidget(emoji);
-    line->addWidget(pane::plainLabel(group_.name, pane::bodyPoints, this));
-    line->addStretch(1);
+    // A long name is cut to the room the sidebar leaves; it never widens the sidebar or pushes
+    // the count out of sight.
+    name_ = pane::plainLabel(group_.name, pane::bodyPoints, this);
+    name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    name_->installEventFilter(this);
+    line->addWidget(name_, 1);
     count_ = pane::plainLabel(QString::number(group_.apps.size()), pane::captionPoints, this);
     line->addWidget(count_);
     showCountColour();
@@ -73,6 +77,14 @@ void GroupRow::changeEvent(QEvent* event) {
         showCountColour();
     }
     SettingsSidebarRow::changeEvent(event);
+}
+
+bool GroupRow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == name_ && event->type() == QEvent::Resize) {
+        name_->setText(
+            name_->fontMetrics().elidedText(group_.name, Qt::ElideRight, name_->width()));
+    }
+    return SettingsSidebarRow::eventFilter(watched, event);
 }
 
 void GroupRow::togglePin() {

@@ -50,6 +50,7 @@ protected:
     void runLoop(Run run);
 
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -60,6 +61,7 @@ private:
     AppGroup group_;
     qsizetype offset_;
     SettingsModel& model_;
+    QLabel* name_ = nullptr;
     QLabel* count_ = nullptr;
     QPoint pressPoint_;
     bool dragArmed_ = false;

@@ -49,6 +49,24 @@ bool nothingModalRuns() {
     return !QApplication::activePopupWidget() && !QApplication::activeModalWidget();
 }
 
+// A dialog modal to `window` or to the whole program is up. The window manager may still give
+// the blocked window the keyboard, and Qt runs its shortcuts before it drops blocked keys.
+bool blockedByModal(const QWidget* window) {
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == window) {
+        return false;
+    }
+    if (modal->windowModality() == Qt::ApplicationModal) {
+        return true;
+    }
+    for (const QWidget* owner = modal->parentWidget(); owner; owner = owner->parentWidget()) {
+        if (owner->window() == window) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 SettingsView::SettingsView(SettingsPages pages, QWidget* parent)
@@ -164,20 +182,28 @@ QWidget* SettingsView::buildSidebar() {
     layout->addWidget(groupsList_);
     layout->addStretch(1);
 
-    // The list's own delete: only while the groups list has the focus, never a text field.
+    // The list's own delete: only while the groups list has the focus, never a text field, and
+    // never behind a dialog.
     for (const QKeySequence& key :
          {QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)}) {
         auto* shortcut = new QShortcut(key, groupsList_);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, &SettingsView::deleteSelectedGroup);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (!blockedByModal(window())) {
+                deleteSelectedGroup();
+            }
+        });
     }
 
     // Up and Down walk the links and the groups, as one list.
     for (const auto& [key, step] : {std::pair(Qt::Key_Up, -1), std::pair(Qt::Key_Down, 1)}) {
         auto* shortcut = new QShortcut(QKeySequence(key), groupsList_);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this,
-                [this, step = step] { moveSelection(step); });
+        connect(shortcut, &QShortcut::activated, this, [this, step = step] {
+            if (!blockedByModal(window())) {
+                moveSelection(step);
+            }
+        });
     }
 
     sidebar_->setWidget(column);
