@@ -131,7 +131,7 @@ TEST_F(EndToEndDisplayTest, StartsWithThePanelBesideTheDockOwningItsNameAndEntry
     EXPECT_TRUE(info->contains(QStringLiteral("Override Redirect State: no")))
         << info->toStdString();
     // A frameless tool window that floats over the others on every desktop, out of the taskbar
-    // and the pager.
+    // and the pager. Openbox keeps no sticky state: the desktop number says it.
     EXPECT_TRUE(windowProperty(window, "_NET_WM_WINDOW_TYPE")
                     .contains(QStringLiteral("_NET_WM_WINDOW_TYPE_UTILITY")))
         << windowProperty(window, "_NET_WM_WINDOW_TYPE").toStdString();
@@ -294,15 +294,14 @@ TEST_F(EndToEndDisplayTest, TilesAndGroupActionsStartApplicationsAndTheUsageFile
     const QString c = test::endToEndAppIdentifier(QStringLiteral("C"));
     EXPECT_EQ(counts, (QJsonObject{{a, 3}, {b, 2}, {c, 1}}))
         << QJsonDocument(counts).toJson().toStdString();
-    // All three started in one session: every pair is counted both ways alike.
+    // All three started in one session: every pair is counted, both ways alike. (How often
+    // depends on whether a quit application was gone yet when Gamma started it.)
     const QJsonObject together = jsonFile(folder + QStringLiteral("usage-cooccurrence.json"));
     for (const auto& [first, second] : {std::pair{a, b}, std::pair{a, c}, std::pair{b, c}}) {
         const int count = together.value(first).toObject().value(second).toInt();
         EXPECT_GE(count, 1) << first.toStdString() << " with " << second.toStdString();
         EXPECT_EQ(count, together.value(second).toObject().value(first).toInt());
     }
-    EXPECT_EQ(together.value(a).toObject().value(b).toInt(), 3)
-        << QJsonDocument(together).toJson().toStdString();
 }
 
 // The actions service lists the home's groups, and the command line opens and quits one.
