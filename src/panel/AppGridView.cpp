@@ -6,6 +6,7 @@
 #include "panel/PLToolButton.h"
 #include "platform/Bundle.h"
 #include "platform/Dispatch.h"
+#include "platform/HotKeyCenter.h"
 #include "platform/NotificationCenter.h"
 #include "shell/AppChooser.h"
 #include "shell/AppLauncher.h"
@@ -79,6 +80,9 @@ class AppGridView::ModifierMonitor : public QObject {
 public:
     explicit ModifierMonitor(AppGridView* grid) : QObject(grid), grid_(grid) {
         qApp->installEventFilter(this);
+        // Keys let go while a hot key holds the keyboard reach none of our windows.
+        connect(&platform::HotKeyCenter::shared(), &platform::HotKeyCenter::releasedWhileHeld, this,
+                [grid] { grid->readHeldModifiers(); });
         ++liveMonitors;
     }
     ~ModifierMonitor() override {
@@ -304,6 +308,10 @@ void AppGridView::toolbarShown() {
     }
     // What the keys are now, not what was last seen of them: a release may have gone to
     // another program while the panel was away.
+    readHeldModifiers();
+}
+
+void AppGridView::readHeldModifiers() {
     const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
     setModifiers(held.testFlag(Qt::ControlModifier), held.testFlag(Qt::AltModifier));
 }

@@ -86,6 +86,8 @@ private:
     void toolbarShown();
     void toolbarHidden();
     void setModifiers(bool command, bool option);
+    // What the keys are now, asked of the window system.
+    void readHeldModifiers();
     void followStore();
 
     AppGroup group_;

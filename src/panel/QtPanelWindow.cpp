@@ -171,7 +171,14 @@ PanelWindowKind QtPanelWindow::kindOf(const QWindow* window, const QWindow* pane
 }
 
 PanelWindowKind QtPanelWindow::keyWindowKind() const {
-    return kindOf(QGuiApplication::focusWindow(), panel_->windowHandle());
+    const PanelWindowKind kind = kindOf(QGuiApplication::focusWindow(), panel_->windowHandle());
+    // A keyboard grab, such as a hot key held down, takes the keys for a while but leaves the
+    // focus with the panel.
+    if (kind == PanelWindowKind::none && panel_->isVisible() &&
+        hints_.hasInputFocus(*panel_->windowHandle())) {
+        return PanelWindowKind::panelOwn;
+    }
+    return kind;
 }
 
 bool QtPanelWindow::modalWindowUp() const {

@@ -38,6 +38,9 @@ public:
 Q_SIGNALS:
     // A registered combination was pressed; auto-repeat does not send it again.
     void pressed(int id);
+    // A key went up while one of the combinations held the keyboard. None of the process's
+    // windows saw it go, so a modifier key may be up now without them having been told.
+    void releasedWhileHeld();
 };
 
 }  // namespace pellora::platform

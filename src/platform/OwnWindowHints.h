@@ -32,6 +32,9 @@ public:
     virtual void noteUserTime(std::uint32_t time) = 0;
     // Whether a compositing manager runs, so translucent windows are drawn as such.
     virtual bool compositorActive() = 0;
+    // Whether the server has the keyboard focus on the window. While any client holds the
+    // keyboard grabbed (a hot key held down) Qt reports no focus window, yet the focus stays.
+    virtual bool hasInputFocus(QWindow& window) = 0;
 
     static OwnWindowHints& shared();
     static std::unique_ptr<OwnWindowHints> create(ServiceContext& context);

@@ -20,6 +20,7 @@ public:
     void activate(QWindow& window) override { calls.push_back({Call::activate, &window}); }
     void noteUserTime(std::uint32_t time) override { notedTime = time; }
     bool compositorActive() override { return compositor; }
+    bool hasInputFocus(QWindow&) override { return inputFocus; }
 
     struct Record {
         Call call;
@@ -29,6 +30,7 @@ public:
     std::vector<Record> calls;
     std::uint32_t notedTime = 0;
     bool compositor = true;
+    bool inputFocus = false;
 };
 
 }  // namespace pellora::test

@@ -1,6 +1,7 @@
 #include "panel/AppGridView.h"
 
 #include "PanelTestContext.h"
+#include "fakes/FakeHotKeyCenter.h"
 #include "panel/PLAddAppCell.h"
 #include "panel/PLAppCell.h"
 #include "panel/PLInfoButton.h"
@@ -267,6 +268,22 @@ TEST_F(AppGridViewTest, TheMonitorRedrawsTheCloseAllButtonAsKeysGoDownAndUp) {
               QStringLiteral("Quit All/xmark"));
     EXPECT_EQ(key(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier),
               QStringLiteral("Hide All/eye.slash"));
+}
+
+// A hot key pressed over the panel holds the keyboard until its key goes up, and the modifier
+// keys let go meanwhile reach none of our windows: the button asks what is held then.
+TEST_F(AppGridViewTest, KeysLetGoWhileAHotKeyHeldTheKeyboardRedrawTheCloseAllButton) {
+    auto& hotKeys = installFake<platform::HotKeyCenter, test::FakeHotKeyCenter>();
+    const AppGroup work = storeGroups({{QStringLiteral("Work"), {kA}}})[0];
+    auto view = grid(work);
+    QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QApplication::sendEvent(view.get(), &alt);
+    ASSERT_EQ(view->closeAllButton()->label(), QStringLiteral("Quit All"));
+
+    // Nothing is held as far as the window system knows.
+    Q_EMIT hotKeys.releasedWhileHeld();
+    EXPECT_EQ(view->closeAllButton()->label(), QStringLiteral("Hide All"));
+    EXPECT_EQ(view->closeAllButton()->symbol(), QStringLiteral("eye.slash"));
 }
 
 TEST_F(AppGridViewTest, ShowingAndHidingTheToolbarTenTimesLeavesOneMonitor) {

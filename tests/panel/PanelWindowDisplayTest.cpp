@@ -227,6 +227,31 @@ TEST_F(PanelWindowDisplayTest, AnotherProgramTakingTheKeyboardHidesIt) {
     EXPECT_TRUE(waitUntilHidden());
 }
 
+// While another program's hot key is held down that program has every key, but the focus stays
+// with the panel, and so does the panel.
+TEST_F(PanelWindowDisplayTest, AnotherProgramsHotKeyHeldDownLeavesThePanelUp) {
+    QProcess grabber;
+    grabber.start(QStringLiteral(PELLORA_TEST_PROGRAMS_DIR "/key-grabber"), {QStringLiteral("7")});
+    ASSERT_TRUE(test::waitUntil([&] { return grabber.canReadLine(); }));
+    ASSERT_EQ(grabber.readLine().trimmed(), "ready");
+    ASSERT_TRUE(showAndWaitForKeyboard());
+
+    ASSERT_TRUE(test::xdotool({QStringLiteral("keydown"), QStringLiteral("alt+shift+7")}));
+    // Longer than the platform waits for the focus to come back before it reports none.
+    QTest::qWait(1000);
+    EXPECT_TRUE(window->isVisible() && !controller.isHiding());
+    ASSERT_TRUE(test::xdotool({QStringLiteral("keyup"), QStringLiteral("alt+shift+7")}));
+    EXPECT_TRUE(test::waitUntil([&] { return panelHasKeyboard(); }));
+    QTest::qWait(500);
+    EXPECT_TRUE(window->isVisible() && !controller.isHiding());
+
+    grabber.closeWriteChannel();
+    if (!grabber.waitForFinished(5000)) {
+        grabber.kill();
+        grabber.waitForFinished();
+    }
+}
+
 // Shown by a hot key while another program has the keyboard, the panel gets it: the request
 // carries the key's time, newer than anything that program saw.
 TEST_F(PanelWindowDisplayTest, AHotKeyShowsThePanelWithTheKeyboard) {

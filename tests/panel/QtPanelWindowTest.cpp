@@ -94,6 +94,28 @@ TEST_F(QtPanelWindowTest, AFadeEndsWithItsCompletionAndAReplacedOneNeverComplete
     EXPECT_EQ(window.alpha(), 1);
 }
 
+// With no window of ours focused, the server's focus tells a keyboard grab (a hot key held
+// down) from the keyboard going elsewhere.
+TEST_F(QtPanelWindowTest, NoFocusWindowIsThePanelsOwnWhileTheServerKeepsTheFocusOnIt) {
+    window.orderFrontAndMakeKey();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window.panel()));
+    // A window that took the keyboard and went leaves no focus window behind.
+    auto other = std::make_unique<QWidget>();
+    other->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(other.get()));
+    other.reset();
+    ASSERT_EQ(QGuiApplication::focusWindow(), nullptr);
+
+    for (const bool serverFocus : {false, true}) {
+        SCOPED_TRACE(serverFocus);
+        hints.inputFocus = serverFocus;
+        EXPECT_EQ(window.keyWindowKind(),
+                  serverFocus ? PanelWindowKind::panelOwn : PanelWindowKind::none);
+    }
+    window.orderOut();
+    EXPECT_EQ(window.keyWindowKind(), PanelWindowKind::none);
+}
+
 // Which window of ours has the keyboard, as the resign check reads it.
 TEST_F(QtPanelWindowTest, KindsOfWindows) {
     window.panel().winId();

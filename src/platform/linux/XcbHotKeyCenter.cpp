@@ -224,6 +224,7 @@ void XcbHotKeyCenter::readEvents() {
                 auto* release = reinterpret_cast<xcb_key_release_event_t*>(event);
                 down_[release->detail] = false;
                 releasedAt_[release->detail] = release->time;
+                Q_EMIT releasedWhileHeld();
                 break;
             }
             case XCB_MAPPING_NOTIFY: {

@@ -194,6 +194,16 @@ bool XcbOwnWindowHints::compositorActive() {
     return owner && owner->owner != XCB_NONE;
 }
 
+bool XcbOwnWindowHints::hasInputFocus(QWindow& window) {
+    xcb_connection_t* connection = qtConnection();
+    if (!connection) {
+        return false;
+    }
+    auto reply =
+        owned(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    return reply && reply->focus == static_cast<xcb_window_t>(window.winId());
+}
+
 OwnWindowHints& OwnWindowHints::shared() {
     return ServiceContext::current().get<OwnWindowHints>();
 }

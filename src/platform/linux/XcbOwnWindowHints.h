@@ -22,6 +22,7 @@ public:
     void activate(QWindow& window) override;
     void noteUserTime(std::uint32_t time) override;
     bool compositorActive() override;
+    bool hasInputFocus(QWindow& window) override;
 
     // The later of two X server times, which wrap around every 49 days; 0 is "no time".
     static std::uint32_t newer(std::uint32_t a, std::uint32_t b);
