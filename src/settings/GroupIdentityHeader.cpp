@@ -1,6 +1,7 @@
 #include "settings/GroupIdentityHeader.h"
 
 #include "settings/AppListViewModel.h"
+#include "settings/ModalBlocking.h"
 #include "settings/PaneWidgets.h"
 #include "shell/GroupIconButton.h"
 #include "shell/PlainToolTip.h"
@@ -349,7 +350,11 @@ void GroupIdentityHeader::addApplyShortcuts(QWidget* scope) {
         auto* shortcut = new QShortcut(keys, scope);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         shortcut->setEnabled(editor_.hasChanges());
-        connect(shortcut, &QShortcut::activated, this, &GroupIdentityHeader::triggerApply);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (!blockedByModal(window())) {
+                triggerApply();
+            }
+        });
         shortcuts_.append(shortcut);
     }
 }

@@ -3,6 +3,7 @@
 #include "platform/Dispatch.h"
 #include "settings/GroupRow.h"
 #include "settings/GroupSuggestionService.h"
+#include "settings/ModalBlocking.h"
 #include "settings/PaneWidgets.h"
 #include "settings/SettingsSidebarLabel.h"
 #include "settings/SuggestionRow.h"
@@ -47,24 +48,6 @@ void setSecondary(QWidget* widget, const QPalette& from) {
 // Nothing of a menu or a dialog is running, so a page can go at once.
 bool nothingModalRuns() {
     return !QApplication::activePopupWidget() && !QApplication::activeModalWidget();
-}
-
-// A dialog modal to `window` or to the whole program is up. The window manager may still give
-// the blocked window the keyboard, and Qt runs its shortcuts before it drops blocked keys.
-bool blockedByModal(const QWidget* window) {
-    const QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || modal == window) {
-        return false;
-    }
-    if (modal->windowModality() == Qt::ApplicationModal) {
-        return true;
-    }
-    for (const QWidget* owner = modal->parentWidget(); owner; owner = owner->parentWidget()) {
-        if (owner->window() == window) {
-            return true;
-        }
-    }
-    return false;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -169,6 +170,34 @@ TEST_F(GroupIdentityHeaderTest, ReturnAppliesOnlyWhileThereIsSomethingToApply) {
     QTest::keyClick(name, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(chains, 2);
     EXPECT_EQ(stored(work.id).name, "Work 2!");
+}
+
+// A dialog over the editor (the colour panel, an alert) keeps Return for itself: the window
+// manager may leave the keyboard on the blocked editor, whose shortcuts Qt runs first.
+TEST_F(GroupIdentityHeaderTest, ReturnDoesNotApplyWhileADialogBlocksTheEditor) {
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QLineEdit* name = header->nameField();
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral(" 2"));
+    int chains = 0;
+    QObject::connect(&store(), &ConfigManager::groupsChanged, [&] { ++chains; });
+
+    for (const Qt::WindowModality modality : {Qt::WindowModal, Qt::ApplicationModal}) {
+        QDialog dialog(view.get());
+        dialog.setWindowModality(modality);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QTest::keyClick(name, Qt::Key_Return);
+        QTest::keyClick(name, Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_EQ(chains, 0) << modality;
+    }
+
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(chains, 1);
+    EXPECT_EQ(stored(work.id).name, "Work 2");
 }
 
 TEST_F(GroupIdentityHeaderTest, AStandaloneGroupsApplyLeavesItsNoticeAsPlainLines) {
