@@ -1,6 +1,7 @@
 #include "shell/EndToEndFixture.h"
 
 #include "shell/StatusBarController.h"
+#include "shell/UsageTracker.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -149,6 +150,13 @@ TEST_F(EndToEndStartDisplayTest, TrayShowsThePanelAndASecondStartHandsOverToTheF
     ASSERT_TRUE(groups.open(QIODevice::ReadOnly));
     EXPECT_EQ(groups.readAll(), groupsBefore);
     EXPECT_EQ(QFileInfo(groupsPath()).lastModified(), writtenBefore);
+    // Nor was it a launch of an application to count, once the counts are saved.
+    QTest::qWait(static_cast<int>(UsageTracker::countsSaveDelay * 1000) + 1000);
+    QFile usage(home.dataHome() + QStringLiteral("/Pellora/usage-stats.json"));
+    if (usage.open(QIODevice::ReadOnly)) {
+        EXPECT_FALSE(usage.readAll().contains(test::kPelloraBusName.toUtf8()));
+    }
+    screenshot(QStringLiteral("end-to-end-4-most-used.png"));
     // After a round trip to the tray, every registration it saw has been said.
     EXPECT_FALSE(tray.ask(QStringLiteral("item")).isEmpty());
     EXPECT_EQ(tray.count(QStringLiteral("registered ")), 1);
