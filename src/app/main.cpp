@@ -19,6 +19,7 @@
 #include "store/ThemeManager.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 
 #include <cstdio>
 
@@ -53,6 +54,8 @@ QString ownBusName() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Debug notes show only when asked for (QT_LOGGING_RULES), as a system log keeps them back.
+    QLoggingCategory::setFilterRules(QStringLiteral("com.ostrel.pellora.*.debug=false"));
     // A group action from the command line goes to the running program; this process ends.
     if (const auto request = GroupActionsForwarder::requestFrom(argc, argv)) {
         QCoreApplication forwarder(argc, argv);

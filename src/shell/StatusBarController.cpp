@@ -10,6 +10,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QEvent>
 #include <QIcon>
 #include <QKeyEvent>
@@ -58,11 +62,21 @@ QIcon iconOf(const std::function<QImage(qreal)>& draw) {
 StatusBarController::StatusBarController(platform::NotificationCenter& notifications,
                                          SettingsWindowRegistry& settings,
                                          const platform::Bundle& bundle, const Symbols& symbols)
+    : StatusBarController(notifications, settings, bundle, symbols, WithoutItem{}) {
+    setUpStatusItem();
+}
+
+StatusBarController::StatusBarController(platform::NotificationCenter& notifications,
+                                         SettingsWindowRegistry& settings,
+                                         const platform::Bundle& bundle, const Symbols& symbols,
+                                         WithoutItem)
     : notifications_(notifications), settings_(settings), symbols_(symbols) {
     if (std::optional<QUrl> asset = bundle.url(QStringLiteral("TrayIcon"), QStringLiteral("svg"))) {
         assetPath_ = asset->toLocalFile();
     }
-    setUpStatusItem();
+    menu_ = std::make_unique<QMenu>();
+    buildMenu();
+    menu_->installEventFilter(this);
 }
 
 StatusBarController::~StatusBarController() = default;
@@ -71,22 +85,49 @@ std::unique_ptr<StatusBarController> StatusBarController::startUp() {
     if (platform::isAgentProcess()) {
         return nullptr;
     }
-    auto controller = std::make_unique<StatusBarController>(
+    std::unique_ptr<StatusBarController> controller(new StatusBarController(
         platform::NotificationCenter::shared(), SettingsWindowRegistry::shared(),
-        platform::Bundle::main(), Symbols::shared());
-    // Without a tray this shows nothing; Qt says nothing either.
-    controller->statusItem()->show();
+        platform::Bundle::main(), Symbols::shared(), WithoutItem{}));
+    controller->showStatusItemOnceTrayAnswers(QDBusConnection::sessionBus());
     return controller;
 }
 
+// Qt asks the tray watcher while it makes the item, waiting as long as D-Bus lets it (25 s), so a
+// watcher that owns its name but hangs would hold the whole program. It is asked here first,
+// without waiting: once it answers, even with an error, Qt's questions get their answers too;
+// when no one owns its name, Qt looks for an XEmbed tray instead.
+void StatusBarController::showStatusItemOnceTrayAnswers(const QDBusConnection& bus) {
+    const auto showItem = [this] {
+        setUpStatusItem();
+        // Without a tray this shows nothing; Qt says nothing either.
+        statusItem_->show();
+    };
+    if (!bus.isConnected()) {
+        showItem();
+        return;
+    }
+    QDBusMessage question = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    question << QStringLiteral("org.kde.StatusNotifierWatcher")
+             << QStringLiteral("IsStatusNotifierHostRegistered");
+    auto* answer = new QDBusPendingCallWatcher(bus.asyncCall(question, trayPatienceMs), this);
+    connect(answer, &QDBusPendingCallWatcher::finished, this,
+            [showItem](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                const QDBusError error = finished->error();
+                if (error.type() != QDBusError::NoReply && error.type() != QDBusError::Timeout &&
+                    error.type() != QDBusError::TimedOut) {
+                    showItem();
+                }
+            });
+}
+
 void StatusBarController::setUpStatusItem() {
-    menu_ = std::make_unique<QMenu>();
-    buildMenu();
     statusItem_ = std::make_unique<QSystemTrayIcon>();
     statusItem_->setToolTip(QStringLiteral("Pellora"));
     statusItem_->setContextMenu(menu_.get());
     drawImages();
-    menu_->installEventFilter(this);
     connect(statusItem_.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger) {
@@ -125,8 +166,10 @@ void StatusBarController::drawImages() {
                 [&](qreal ratio) { return symbols_.image(symbol, menuIconSize, color, ratio); }));
         }
     }
-    statusItem_->setIcon(
-        iconOf([&](qreal ratio) { return buttonImage(assetPath_, symbols_, color, ratio); }));
+    if (statusItem_) {
+        statusItem_->setIcon(
+            iconOf([&](qreal ratio) { return buttonImage(assetPath_, symbols_, color, ratio); }));
+    }
 }
 
 QImage StatusBarController::buttonImage(const QString& assetPath, const Symbols& symbols,

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QDBusConnection;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -30,13 +31,17 @@ class StatusBarController : public QObject {
     Q_OBJECT
 public:
     static constexpr int iconSize = 24;
+    // How long the tray watcher may take to answer before the program goes on without an item.
+    // Start-up does not wait for it.
+    static constexpr int trayPatienceMs = 3000;
 
     StatusBarController(platform::NotificationCenter& notifications,
                         SettingsWindowRegistry& settings, const platform::Bundle& bundle,
                         const Symbols& symbols);
     ~StatusBarController() override;
 
-    // The tray item over the process's services, shown; none in a standalone group application.
+    // The tray item over the process's services; none in a standalone group application. The
+    // item shows once the session's tray watcher has answered, or at once when there is none.
     static std::unique_ptr<StatusBarController> startUp();
 
     void showGroups();
@@ -44,6 +49,7 @@ public:
     void quit();
     void perform(StatusBarMenuItem::Action action);
 
+    // None until startUp()'s item is made, and none for a tray watcher that never answered.
     QSystemTrayIcon* statusItem() const { return statusItem_.get(); }
     QMenu* menu() const { return menu_.get(); }
     // The colour the item's images are drawn in.
@@ -59,6 +65,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct WithoutItem {};
+    StatusBarController(platform::NotificationCenter& notifications,
+                        SettingsWindowRegistry& settings, const platform::Bundle& bundle,
+                        const Symbols& symbols, WithoutItem);
+
+    void showStatusItemOnceTrayAnswers(const QDBusConnection& bus);
     void setUpStatusItem();
     void buildMenu();
     void drawImages();

@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxWorkspace.h"
 
 #include "fakes/FakeWindowControl.h"
+#include "platform/Bundle.h"
 #include "platform/linux/DesktopLauncher.h"
 #include "platform/linux/LinuxRunningApplication.h"
 #include "platform/linux/ProcessTable.h"
@@ -550,6 +551,47 @@ std::shared_ptr<platform::LinuxRunningApplication> instanceWith(LinuxWorkspace& 
 
 bool hasEnded(pid_t pid) {
     return platform::ProcessTable::startTime(pid) == std::nullopt;
+}
+
+// Another start of this very program hands over to it and ends: neither its launch nor its end
+// is told of, while another application's are.
+TEST_F(LinuxWorkspaceTest, AnotherStartOfThisProgramIsNoLaunch) {
+    services.install<platform::MainBundle>(std::make_unique<platform::MainBundle>(platform::Bundle(
+        home.path(QStringLiteral("Ours.app")),
+        {{QStringLiteral("CFBundleIdentifier"), QStringLiteral("org.example.Ours")}})));
+    environment.set("PELLORA_RECORD_LINGER", QStringLiteral("120"));
+    const QString ours = recorderEntry(QStringLiteral("org.example.Ours"), {});
+    const QString other = recorderEntry(QStringLiteral("org.example.Other"), {});
+    QStringList told;
+    const auto note = [&](const char* what, const RunningApplicationPtr& app) {
+        const QString id = app->bundleIdentifier().value_or(QString());
+        if (id == QLatin1String("org.example.Ours") || id == QLatin1String("org.example.Other")) {
+            told.append(QLatin1String(what) + id);
+        }
+    };
+    QObject::connect(&workspace(), &platform::Workspace::didLaunchApplication,
+                     [&](const RunningApplicationPtr& app) { note("launched ", app); });
+    QObject::connect(&workspace(), &platform::Workspace::didTerminateApplication,
+                     [&](const RunningApplicationPtr& app) { note("terminated ", app); });
+
+    ASSERT_TRUE(workspace().openApplication(QUrl::fromLocalFile(ours), true));
+    ASSERT_TRUE(waitForRecords(1));
+    const pid_t oursPid = recordedArguments().begin()->first;
+    ASSERT_TRUE(workspace().openApplication(QUrl::fromLocalFile(other), true));
+    ASSERT_TRUE(waitForRecords(2));
+    ASSERT_TRUE(test::waitUntil([&] { return !told.isEmpty(); }));
+    ASSERT_TRUE(instanceWith(workspace(), oursPid));
+
+    // Ours ends first and is seen to; the other's end is told after it.
+    ::kill(oursPid, SIGKILL);
+    ASSERT_TRUE(test::waitUntil([&] { return !instanceWith(workspace(), oursPid); }));
+    for (const auto& [pid, arguments] : recordedArguments()) {
+        ::kill(pid, SIGKILL);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return told.size() > 1; }));
+    QTest::qWait(200);
+    EXPECT_EQ(told.join(QStringLiteral(", ")).toStdString(),
+              "launched org.example.Other, terminated org.example.Other");
 }
 
 TEST_F(LinuxWorkspaceTest, AWindowsOwnerThatRanItsProgramLateIsReadAgain) {

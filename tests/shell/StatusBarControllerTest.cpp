@@ -5,8 +5,10 @@
 #include "shell/SettingsWindow.h"
 #include "shell/Symbols.h"
 #include "store/Notifications.h"
+#include "support/InstalledApplications.h"
 #include "support/QtPrinting.h"
 #include "support/TestContext.h"
+#include "support/Waiting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QMenu>
+#include <QProcess>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -267,6 +270,39 @@ TEST_F(StatusBarControllerTest, AStandaloneGroupApplicationHasNoTrayItem) {
             {{QStringLiteral("CFBundleIdentifier"), QString::fromUtf8(c.identifier)}})));
         const auto controller = StatusBarController::startUp();
         EXPECT_EQ(controller != nullptr, c.hasItem);
+    }
+}
+
+// Start-up does not wait for the session's tray watcher: the item is made once the watcher
+// answers, or when there is none, and never for one that owns its name and stays silent.
+TEST_F(StatusBarControllerTest, TheItemWaitsForTheTrayWatchersAnswerWithoutHoldingStartUp) {
+    struct Case {
+        const char* name;
+        const char* program;  // owning org.kde.StatusNotifierWatcher; none when null
+        bool hasItem;
+    };
+    for (const Case& c :
+         {Case{"no watcher", nullptr, true}, Case{"a watcher that answers", "tray-host", true},
+          Case{"a watcher that never answers", "silent-services", false}}) {
+        SCOPED_TRACE(c.name);
+        QProcess watcher;
+        if (c.program) {
+            watcher.start(test::testProgram(QString::fromUtf8(c.program)),
+                          {QStringLiteral("org.kde.StatusNotifierWatcher")});
+            ASSERT_TRUE(test::waitUntil([&] { return watcher.canReadLine(); }));
+            ASSERT_EQ(watcher.readLine().trimmed().toStdString(), "ready");
+        }
+        const auto controller = StatusBarController::startUp();
+        ASSERT_TRUE(controller);
+        EXPECT_EQ(controller->statusItem(), nullptr);
+        if (c.hasItem) {
+            EXPECT_TRUE(test::waitUntil([&] { return controller->statusItem() != nullptr; }));
+        } else {
+            QTest::qWait(StatusBarController::trayPatienceMs + 500);
+            EXPECT_EQ(controller->statusItem(), nullptr);
+        }
+        watcher.closeWriteChannel();
+        watcher.waitForFinished(10000);
     }
 }
 

@@ -735,11 +735,23 @@ void LinuxWorkspace::sendNotices(
     if (!announce) {
         return;
     }
+    // Another start of this very program hands over to it and ends, as a command-line forwarder
+    // does: the host system runs no second copy of a running application for those, so they
+    // are no launch to tell of.
+    const std::optional<QString> own = Bundle::main().bundleIdentifier();
+    const auto handsOver = [&](const RunningApplicationPtr& application) {
+        return own && application->bundleIdentifier() == own &&
+               application->processIdentifier() != ::getpid();
+    };
     for (const RunningApplicationPtr& application : terminated) {
-        Q_EMIT didTerminateApplication(application);
+        if (!handsOver(application)) {
+            Q_EMIT didTerminateApplication(application);
+        }
     }
     for (const RunningApplicationPtr& application : launched) {
-        Q_EMIT didLaunchApplication(application);
+        if (!handsOver(application)) {
+            Q_EMIT didLaunchApplication(application);
+        }
     }
 }
 
