@@ -96,8 +96,8 @@ TreeState treeState(const QString& root) {
     return tree;
 }
 
-// Ends a started program with its own means (or, failing that, by force) and tells whether it
-// ended well and quietly.
+// Waits for a started program to end (killing it when it does not) and tells whether it ended
+// well and quietly.
 ::testing::AssertionResult endedCleanly(QProcess& process, int patienceMs = 15000) {
     if (process.state() != QProcess::NotRunning && !process.waitForFinished(patienceMs)) {
         process.kill();
@@ -227,6 +227,14 @@ TEST_F(EndToEndAgentDisplayTest, StartUpBuildsTheMissingCopyWhichRunsAsTheGroups
     ASSERT_TRUE(panel && root);
     EXPECT_TRUE(root->contains(*panel));
     EXPECT_LE(panel->bottom(), root->bottom() - test::kDockThickness);
+
+    // Its tile: the group's icon at 512 as the window's icon.
+    const std::optional<QString> icon =
+        test::runToEnd(QStringLiteral("xprop"),
+                       {QStringLiteral("-id"), agentWindows().value(0), QStringLiteral("-len"),
+                        QStringLiteral("8"), QStringLiteral("_NET_WM_ICON")});
+    ASSERT_TRUE(icon);
+    EXPECT_TRUE(icon->contains(QStringLiteral("Icon (512 x 512)"))) << icon->toStdString();
 
     // Its own name, with the application interface at the name's path; neither the main
     // program's name nor the group actions.
