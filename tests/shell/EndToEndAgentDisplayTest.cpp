@@ -268,9 +268,11 @@ TEST_F(EndToEndAgentDisplayTest, StartUpBuildsTheMissingCopyWhichRunsAsTheGroups
     ASSERT_TRUE(test::waitUntil([&] { return agentWindows().isEmpty(); }));
     screenshot(QStringLiteral("end-to-end-5-main-beside-agent.png"));
 
-    // Started again from its entry, the copy hands over to the running one, which shows its panel.
+    // Started again from its entry, the copy hands over to the running one, which shows its
+    // panel; the main program's gives way.
     EXPECT_TRUE(runEntry(QStringLiteral("Desktop Entry")));
     EXPECT_TRUE(test::waitUntil([&] { return agentPanel().has_value(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return panelWindows().isEmpty(); }));
     screenshot(QStringLiteral("end-to-end-5-agent-reopened.png"));
 
     // Its Quit ends it well; it never wrote into its own bundle.
