@@ -24,6 +24,9 @@
 #include <QPixmap>
 #include <QPointer>
 
+#include <condition_variable>
+#include <mutex>
+
 namespace pellora {
 
 namespace {
@@ -47,9 +50,23 @@ const AppGroup* findGroup(const QList<AppGroup>& groups, const QUuid& id) {
 
 }  // namespace
 
-AppDelegate::AppDelegate(Parts parts, QObject* parent) : QObject(parent), parts_(parts) {}
+// The pool's start-up work reaches the maintenance the delegate was given, which lives no longer
+// than the delegate.
+struct AppDelegate::PoolWork {
+    std::mutex mutex;
+    std::condition_variable idle;
+    bool accepting = true;
+    bool running = false;
+};
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::AppDelegate(Parts parts, QObject* parent)
+    : QObject(parent), parts_(parts), poolWork_(std::make_shared<PoolWork>()) {}
+
+AppDelegate::~AppDelegate() {
+    std::unique_lock lock(poolWork_->mutex);
+    poolWork_->accepting = false;
+    poolWork_->idle.wait(lock, [this] { return !poolWork_->running; });
+}
 
 void AppDelegate::applicationWillFinishLaunching() {
     platform::UserDefaults& suite = sharedDefaults();
@@ -94,9 +111,19 @@ void AppDelegate::startUp() {
         // The worker gets copies; the live store and the running list stay on the main thread.
         const QList<AppGroup> groups = services.groups();
         const QSet<QString> running = maintenance.runningAgents();
-        parts_.dispatch.global([&maintenance, groups, running] {
+        parts_.dispatch.global([&maintenance, work = poolWork_, groups, running] {
+            {
+                std::lock_guard lock(work->mutex);
+                if (!work->accepting) {
+                    return;
+                }
+                work->running = true;
+            }
             maintenance.refreshAllIcons(groups, running);
             maintenance.removeStrandedAgents(groups, running);
+            std::lock_guard lock(work->mutex);
+            work->running = false;
+            work->idle.notify_all();
         });
         services.startUpdater();
     }

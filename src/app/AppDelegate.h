@@ -53,6 +53,7 @@ public:
     static constexpr QLatin1String quitAction{"quit"};
 
     explicit AppDelegate(Parts parts, QObject* parent = nullptr);
+    // Waits for start-up work that is running on the pool; work that has not started never does.
     ~AppDelegate() override;
 
     // Copies the two keys into the suite, then registers glassyStyle.
@@ -104,7 +105,10 @@ private:
     void runRepaintCheck();
     std::optional<QList<AppGroup>> readGroupsFile() const;
 
+    struct PoolWork;
+
     Parts parts_;
+    std::shared_ptr<PoolWork> poolWork_;
     std::unique_ptr<PanelControl> panel_;
     bool startedUp_ = false;
     std::vector<std::function<void()>> early_;

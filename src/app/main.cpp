@@ -46,6 +46,13 @@ void selectX11UnderWayland() {
         "screen's frame rather than the dock"));
 }
 
+// Our debug messages are for whoever asks for them with QT_LOGGING_RULES, which overrides this;
+// otherwise every activation would leave a line on the session's standard error.
+void quietDebugMessages() {
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("com.ostrel.pellora.*.debug=false\ncom.pellora.*.debug=false"));
+}
+
 // The name this process answers on: the main program's, or a copy's made from its identifier.
 QString ownBusName() {
     return DockActionForwarder::busName();
@@ -54,8 +61,7 @@ QString ownBusName() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Debug notes show only when asked for (QT_LOGGING_RULES), as a system log keeps them back.
-    QLoggingCategory::setFilterRules(QStringLiteral("com.ostrel.pellora.*.debug=false"));
+    quietDebugMessages();
     // A group action from the command line goes to the running program; this process ends.
     if (const auto request = GroupActionsForwarder::requestFrom(argc, argv)) {
         QCoreApplication forwarder(argc, argv);

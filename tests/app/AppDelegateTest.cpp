@@ -20,6 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
 namespace pellora {
 namespace {
 
@@ -152,6 +157,51 @@ TEST_F(AppDelegateTest, StartsUpInTheFixedOrderAsMainAndAsAgent) {
         EXPECT_EQ(journal.take(), c.afterwards);
         EXPECT_EQ(QGuiApplication::windowIcon().isNull(), !c.agent);
     }
+}
+
+// A quit while start-up work runs on the pool: the delegate goes only after that work, which
+// uses the maintenance that goes with it; work that has not started by then never starts.
+TEST_F(AppDelegateTest, GoesOnlyAfterItsRunningPoolWorkAndDropsWorkNotStarted) {
+    runAsMain();
+    launch.storeGroups = {groupNamed(QStringLiteral("Work"), 1)};
+    delegate().startUp();
+    delegate_.reset();
+    journal.take();
+    EXPECT_EQ(dispatch->runGlobalWork(), 1);
+    EXPECT_TRUE(journal.take().isEmpty());
+
+    struct SlowMaintenance : test::RecordingMaintenance {
+        using RecordingMaintenance::RecordingMaintenance;
+        void refreshAllIcons(const QList<AppGroup>& groups, const QSet<QString>& running) override {
+            entered.set_value();
+            released.get_future().wait();
+            RecordingMaintenance::refreshAllIcons(groups, running);
+        }
+        void removeStrandedAgents(const QList<AppGroup>& groups,
+                                  const QSet<QString>& running) override {
+            RecordingMaintenance::removeStrandedAgents(groups, running);
+            finished = true;
+        }
+        std::promise<void> entered;
+        std::promise<void> released;
+        std::atomic<bool> finished = false;
+    } slow(journal);
+    auto running = std::make_unique<AppDelegate>(AppDelegate::Parts{
+        launch, slow, agentContent,
+        [this] { return std::make_unique<test::RecordingPanel>(journal); }, *dispatch});
+    running->startUp();
+    std::future<void> entered = slow.entered.get_future();
+    std::thread pool([this] { dispatch->runGlobalWork(); });
+    entered.wait();
+    // Lets the delegate's end run while the work is held, then lets the work go on.
+    std::thread release([&slow] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        slow.released.set_value();
+    });
+    running.reset();
+    EXPECT_TRUE(slow.finished);
+    release.join();
+    pool.join();
 }
 
 // Requests that reach us while launching is finishing are answered after start-up.
