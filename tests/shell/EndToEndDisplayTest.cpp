@@ -212,8 +212,11 @@ TEST_F(EndToEndDisplayTest, AnotherProgramsWindowTakingTheKeyboardHidesThePanel)
         test::windowGeometry({QStringLiteral("-id"), xtermWindow()});
     ASSERT_TRUE(xtermFrame);
 
-    // Whatever the window manager did with the new window's focus, the hot key brings the
-    // panel up with the keyboard, clear of the terminal.
+    // The terminal has the keyboard first, so a late focus of the new window cannot hide the
+    // panel the hot key brings up; the panel then takes the keyboard, clear of the terminal.
+    ASSERT_TRUE(clickAt(xtermFrame->center()));
+    ASSERT_TRUE(test::waitUntil([&] { return activeWindow() == xtermWindow(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return panelWindows().isEmpty(); }));
     ASSERT_TRUE(pressKey(QStringLiteral("alt+shift+2")));
     ASSERT_TRUE(test::waitUntil([&] { return panelWindows().size() == 1; }));
     expectPanelAt(kBetaPanel);
