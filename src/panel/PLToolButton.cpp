@@ -29,7 +29,8 @@ PLToolButton::PLToolButton(const QString& symbol, const QString& label, Action a
       action_(std::move(action)),
       hoverFill_(this) {
     setFont(specFont(labelPoints));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Wider never; narrower down to the symbol and an ellipsis when the toolbar is short of room.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setAccessibleName(label_);
 }
 
@@ -41,7 +42,26 @@ void PLToolButton::setFace(const QString& symbol, const QString& label) {
     label_ = label;
     setAccessibleName(label_);
     updateGeometry();
+    updateToolTip();
     update();
+}
+
+QRect PLToolButton::labelRect() const {
+    return {horizontalPadding + symbolSize + gap, 0,
+            width() - horizontalPadding * 2 - symbolSize - gap, height()};
+}
+
+QString PLToolButton::shownLabel() const {
+    return fontMetrics().elidedText(label_, Qt::ElideRight, std::max(0, labelRect().width()));
+}
+
+void PLToolButton::updateToolTip() {
+    // A cut label stays readable on hover.
+    setToolTip(shownLabel() == label_ ? QString() : label_);
+}
+
+void PLToolButton::resizeEvent(QResizeEvent*) {
+    updateToolTip();
 }
 
 QSize PLToolButton::sizeHint() const {
@@ -50,6 +70,13 @@ QSize PLToolButton::sizeHint() const {
     return {horizontalPadding + symbolSize + gap + metrics.horizontalAdvance(label_) +
                 horizontalPadding,
             verticalPadding + content + verticalPadding};
+}
+
+QSize PLToolButton::minimumSizeHint() const {
+    const QSize full = sizeHint();
+    return {horizontalPadding + symbolSize + gap +
+                fontMetrics().horizontalAdvance(QString(QChar(0x2026))) + horizontalPadding,
+            full.height()};
 }
 
 void PLToolButton::setHovered(bool hovered) {
@@ -76,9 +103,8 @@ void PLToolButton::paintEvent(QPaintEvent*) {
                                                  devicePixelRatioF());
     painter.drawImage(QPointF(horizontalPadding, (height() - symbolSize) / 2.0), image);
     painter.setPen(theme.text);
-    const QRect text(horizontalPadding + symbolSize + gap, 0,
-                     width() - horizontalPadding * 2 - symbolSize - gap, height());
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label_);
+    painter.drawText(labelRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     shownLabel());
 }
 
 void PLToolButton::enterEvent(QEnterEvent*) {

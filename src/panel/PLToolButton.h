@@ -23,9 +23,11 @@ public:
     const QString& label() const { return label_; }
     void setFace(const QString& symbol, const QString& label);
     bool isHovered() const { return isHovered_; }
+    // The label as drawn: cut with "…" when the toolbar is narrower than the buttons want.
+    QString shownLabel() const;
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -33,9 +35,12 @@ protected:
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void setHovered(bool hovered);
+    QRect labelRect() const;
+    void updateToolTip();
 
     QString symbol_;
     QString label_;

@@ -377,6 +377,33 @@ TEST_F(AppGridViewTest, TheStandaloneButtonIsAbsentForMostUsed) {
     EXPECT_FALSE(view->standaloneButton()->isVisible());
 }
 
+// A one-column group's panel leaves the toolbar less room than its labels want: each is cut
+// with an ellipsis inside its button and told in full on hover, never cut mid-letter.
+TEST_F(AppGridViewTest, LabelsTooLongForTheToolbarAreCutWithAnEllipsis) {
+    const AppGroup work = storeGroups({{QStringLiteral("Work"), {kA}}})[0];
+    for (const int width : {420, 180}) {
+        auto view = grid(work);
+        view->resize(width, 400);
+        dispatch->runUntilIdle();
+        for (PLToolButton* button :
+             {view->closeAllButton(), view->openAllButton(), view->standaloneButton()}) {
+            const QString shown = button->shownLabel();
+            const int room = button->width() - 38;
+            EXPECT_LE(button->fontMetrics().horizontalAdvance(shown), room)
+                << width << " " << button->label().toStdString();
+            if (width == 420) {
+                EXPECT_EQ(shown, button->label());
+                EXPECT_EQ(button->toolTip(), QString());
+            } else {
+                EXPECT_NE(shown, button->label());
+                EXPECT_TRUE(shown.isEmpty() || shown.endsWith(QChar(0x2026)))
+                    << shown.toStdString();
+                EXPECT_EQ(button->toolTip(), button->label());
+            }
+        }
+    }
+}
+
 TEST_F(AppGridViewTest, TheToolbarIs46HighUnderAHairline) {
     const AppGroup work = storeGroups({{QStringLiteral("Work"), {kA}}})[0];
     auto view = grid(work);
