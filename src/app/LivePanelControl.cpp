@@ -4,6 +4,7 @@
 #include "panel/PelloraPanel.h"
 #include "panel/QtPanelWindow.h"
 #include "platform/Bundle.h"
+#include "standalone/StandaloneGroupView.h"
 
 #include <QWidget>
 
@@ -41,6 +42,7 @@ void LivePanelControl::setGroupProvider(GroupProvider provider) {
 
 void LivePanelControl::setContent(QWidget* content) {
     controller_->window().setContent(std::unique_ptr<QWidget>(content));
+    followCompositing(*controller_, qobject_cast<StandaloneGroupView*>(content));
 }
 
 }  // namespace pellora

@@ -29,13 +29,8 @@ std::unique_ptr<FloatingPanelController> makeMainPanel() {
         content->setNewGroupFormFactory(&AddGroupSheet::inPopover);
         return content;
     });
-    // The content falls back to solid colours when no compositor draws the translucent window.
     auto& window = static_cast<QtPanelWindow&>(controller->window());
-    if (auto* content = qobject_cast<GroupTabView*>(window.content())) {
-        content->setCompositorActive(window.panel().isCompositing());
-        QObject::connect(&window.panel(), &PelloraPanel::compositingChanged, content,
-                         &GroupTabView::setCompositorActive);
-    }
+    followCompositing(*controller, qobject_cast<GroupTabView*>(window.content()));
     return controller;
 }
 

@@ -6,6 +6,7 @@
 #include <QDBusConnectionInterface>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QImage>
 #include <QRect>
 
 #include <glib.h>
@@ -253,6 +254,13 @@ TEST_F(EndToEndAgentDisplayTest, StartUpBuildsTheMissingCopyWhichRunsAsTheGroups
     const QString listGroups = QStringLiteral("com.ostrel.pellora.Groups1.ListGroups");
     EXPECT_FALSE(call(agentBusName(), groupsObject, listGroups));
     screenshot(QStringLiteral("end-to-end-5-agent-running.png"));
+    // No compositor runs here: the card is the solid light palette's, not the glass drawn over
+    // the black the X server leaves behind a translucent window.
+    const QImage shot(QStringLiteral(PELLORA_SCREENSHOTS_DIR "/end-to-end-5-agent-running.png"));
+    const QColor card = shot.pixelColor(panel->right() - 24, panel->top() + 20);
+    EXPECT_LE(
+        std::abs(card.red() - 236) + std::abs(card.green() - 234) + std::abs(card.blue() - 238), 6)
+        << card.name().toStdString();
     // Its start read the groups file and left it as it was.
     EXPECT_TRUE(unchanged(groupsPath(), groups));
 
