@@ -28,6 +28,10 @@ QWidget* SettingsWindowRegistry::showOrRaise() {
         }
     }
     if (window) {
+        // A minimized window is unmapped: raising and activating alone would leave it hidden.
+        if (window->isMinimized()) {
+            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        }
         window->show();
         window->raise();
         window->activateWindow();
