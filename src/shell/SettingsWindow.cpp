@@ -18,6 +18,21 @@ std::unique_ptr<SettingsWindowRegistry> SettingsWindowRegistry::create(ServiceCo
     return std::make_unique<SettingsWindowRegistry>();
 }
 
+namespace {
+
+// A minimized window, or one on another desktop, is unmapped: raising and activating alone would
+// leave it hidden.
+void restoreOutOfSight(QWidget& window) {
+    if (window.isMinimized()) {
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    } else if (window.isVisible() && window.windowHandle() && !window.windowHandle()->isExposed()) {
+        // Mapped anew, it joins the current desktop.
+        window.hide();
+    }
+}
+
+}  // namespace
+
 QWidget* SettingsWindowRegistry::showOrRaise() {
     platform::NotificationCenter::shared().post(closePanelNotification);
     QWidget* window = window_.data();
@@ -28,10 +43,7 @@ QWidget* SettingsWindowRegistry::showOrRaise() {
         }
     }
     if (window) {
-        // A minimized window is unmapped: raising and activating alone would leave it hidden.
-        if (window->isMinimized()) {
-            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-        }
+        restoreOutOfSight(*window);
         window->show();
         window->raise();
         window->activateWindow();

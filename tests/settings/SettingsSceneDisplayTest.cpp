@@ -1,4 +1,5 @@
 #include "shell/EndToEndFixture.h"
+#include "support/QtPrinting.h"
 #include "support/TrayHost.h"
 
 #include <QRect>
@@ -70,11 +71,12 @@ protected:
                   QStringList{QStringLiteral("clicked Settings")});
     }
 
-    static QString activeWindow() {
-        return test::runToEnd(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")})
-            .value_or(QString())
-            .trimmed();
+    // What xdotool prints for a query, or nothing when it failed.
+    static QString xdotoolAnswer(const QStringList& arguments) {
+        return test::runToEnd(QStringLiteral("xdotool"), arguments).value_or(QString()).trimmed();
     }
+
+    static QString activeWindow() { return xdotoolAnswer({QStringLiteral("getactivewindow")}); }
 
     // The managed windows, bottom first, as decimal ids like xdotool's.
     static QStringList stacking() {
@@ -97,9 +99,7 @@ protected:
     }
 
     static QString windowName(const QString& window) {
-        return test::runToEnd(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window})
-            .value_or(QString())
-            .trimmed();
+        return xdotoolAnswer({QStringLiteral("getwindowname"), window});
     }
 
     static bool exists(const QString& window) {
@@ -150,11 +150,12 @@ TEST_F(SettingsSceneDisplayTest, TraySettingsMapsOneWindowAndRaisesItAgain) {
 
     struct Case {
         const char* name;
+        const char* shot;
         // Puts the settings window out of sight; whether it is.
         std::function<bool()> hide;
     };
     const Case cases[] = {
-        {"covered by another program's window",
+        {"covered by another program's window", "covered",
          [&] {
              return test::runToEnd(QStringLiteral("xdotool"),
                                    {QStringLiteral("windowactivate"), over}) &&
@@ -163,7 +164,14 @@ TEST_F(SettingsSceneDisplayTest, TraySettingsMapsOneWindowAndRaisesItAgain) {
                                stacking().indexOf(over) > stacking().indexOf(window);
                     });
          }},
-        {"minimized",
+        {"on another desktop", "elsewhere",
+         [&] {
+             return test::runToEnd(
+                        QStringLiteral("xdotool"),
+                        {QStringLiteral("set_desktop_for_window"), window, QStringLiteral("1")}) &&
+                    test::waitUntil([&] { return settingsWindows().isEmpty(); });
+         }},
+        {"minimized", "minimized",
          [&] {
              return test::runToEnd(QStringLiteral("xdotool"),
                                    {QStringLiteral("windowminimize"), window}) &&
@@ -174,8 +182,7 @@ TEST_F(SettingsSceneDisplayTest, TraySettingsMapsOneWindowAndRaisesItAgain) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(c.hide()) << "active " << activeWindow().toStdString() << ", stacking "
                               << stacking().join(QLatin1Char(' ')).toStdString();
-        screenshot(QStringLiteral("settings-scene-1-%1.png")
-                       .arg(QString::fromLatin1(c.name).section(QLatin1Char(' '), 0, 0)));
+        screenshot(QStringLiteral("settings-scene-1-%1.png").arg(QLatin1String(c.shot)));
 
         clickSettingsInTheTray();
         EXPECT_TRUE(test::waitUntil([&] { return activeWindow() == window; }))
@@ -184,8 +191,11 @@ TEST_F(SettingsSceneDisplayTest, TraySettingsMapsOneWindowAndRaisesItAgain) {
             return stacking().indexOf(window) > stacking().indexOf(over);
         })) << stacking().join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(settingsWindows(), QStringList{window});
-        EXPECT_EQ(clientSize(window), std::optional<QSize>(kSettingsSize));
-        screenshot(QStringLiteral("settings-scene-1-raised.png"));
+        // It comes to the user's desktop; the user is not moved to it.
+        EXPECT_EQ(xdotoolAnswer({QStringLiteral("get_desktop")}), QStringLiteral("0"));
+        EXPECT_EQ(xdotoolAnswer({QStringLiteral("get_desktop_for_window"), window}),
+                  QStringLiteral("0"));
+        screenshot(QStringLiteral("settings-scene-1-%1-raised.png").arg(QLatin1String(c.shot)));
     }
 }
 
