@@ -26,8 +26,11 @@ void restoreOutOfSight(QWidget& window) {
     if (window.isMinimized()) {
         window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     } else if (window.isVisible() && window.windowHandle() && !window.windowHandle()->isExposed()) {
-        // Mapped anew, it joins the current desktop.
+        // Mapped anew, it joins the current desktop, where the user left it rather than where a
+        // new window would go.
+        const QPoint place = window.geometry().topLeft();
         window.hide();
+        window.windowHandle()->setPosition(place);
     }
 }
 

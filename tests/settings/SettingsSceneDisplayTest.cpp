@@ -1,5 +1,6 @@
 #include "shell/EndToEndFixture.h"
 #include "support/QtPrinting.h"
+#include "support/ScreenPrinting.h"
 #include "support/TrayHost.h"
 
 #include <QRect>
@@ -180,6 +181,7 @@ TEST_F(SettingsSceneDisplayTest, TraySettingsMapsOneWindowAndRaisesItAgain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::optional<QRect> place = test::windowGeometry({QStringLiteral("-id"), window});
         ASSERT_TRUE(c.hide()) << "active " << activeWindow().toStdString() << ", stacking "
                               << stacking().join(QLatin1Char(' ')).toStdString();
         screenshot(QStringLiteral("settings-scene-1-%1.png").arg(QLatin1String(c.shot)));
@@ -191,6 +193,12 @@ TEST_F(SettingsSceneDisplayTest, TraySettingsMapsOneWindowAndRaisesItAgain) {
             return stacking().indexOf(window) > stacking().indexOf(over);
         })) << stacking().join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(settingsWindows(), QStringList{window});
+        // Where the user left it, at its size.
+        EXPECT_TRUE(test::waitUntil([&] {
+            return test::windowGeometry({QStringLiteral("-id"), window}) == place;
+        })) << ::testing::PrintToString(test::windowGeometry({QStringLiteral("-id"), window})
+                                            .value_or(QRect()))
+            << " was " << ::testing::PrintToString(place.value_or(QRect()));
         // It comes to the user's desktop; the user is not moved to it.
         EXPECT_EQ(xdotoolAnswer({QStringLiteral("get_desktop")}), QStringLiteral("0"));
         EXPECT_EQ(xdotoolAnswer({QStringLiteral("get_desktop_for_window"), window}),
