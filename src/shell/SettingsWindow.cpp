@@ -18,6 +18,24 @@ std::unique_ptr<SettingsWindowRegistry> SettingsWindowRegistry::create(ServiceCo
     return std::make_unique<SettingsWindowRegistry>();
 }
 
+namespace {
+
+// A minimized window, or one on another desktop, is unmapped: raising and activating alone would
+// leave it hidden.
+void restoreOutOfSight(QWidget& window) {
+    if (window.isMinimized()) {
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    } else if (window.isVisible() && window.windowHandle() && !window.windowHandle()->isExposed()) {
+        // Mapped anew, it joins the current desktop, where the user left it rather than where a
+        // new window would go.
+        const QPoint place = window.geometry().topLeft();
+        window.hide();
+        window.windowHandle()->setPosition(place);
+    }
+}
+
+}  // namespace
+
 QWidget* SettingsWindowRegistry::showOrRaise() {
     platform::NotificationCenter::shared().post(closePanelNotification);
     QWidget* window = window_.data();
@@ -28,6 +46,7 @@ QWidget* SettingsWindowRegistry::showOrRaise() {
         }
     }
     if (window) {
+        restoreOutOfSight(*window);
         window->show();
         window->raise();
         window->activateWindow();

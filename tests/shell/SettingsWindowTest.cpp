@@ -116,6 +116,25 @@ TEST_F(SettingsWindowTest, ShowOrRaiseClosesThePanelFirstAndKeepsOneWindow) {
     delete second;
 }
 
+// A window the user minimized comes back in the state it had before, not only raised while it
+// stays hidden.
+TEST_F(SettingsWindowTest, ShowOrRaiseBringsBackAMinimizedWindow) {
+    for (const Qt::WindowStates before :
+         {Qt::WindowStates(Qt::WindowNoState), Qt::WindowStates(Qt::WindowMaximized)}) {
+        SCOPED_TRACE(before.toInt());
+        QWidget window;
+        SettingsWindowRegistry::shared().setWindow(&window);
+        window.show();
+        window.setWindowState(before | Qt::WindowMinimized);
+        ASSERT_TRUE(window.isMinimized());
+
+        EXPECT_EQ(SettingsWindowRegistry::shared().showOrRaise(), &window);
+        EXPECT_FALSE(window.isMinimized());
+        EXPECT_EQ(window.windowState() & ~Qt::WindowActive, before);
+        EXPECT_TRUE(window.isVisible());
+    }
+}
+
 TEST_F(SettingsWindowTest, ShowOrRaiseWithoutAWindowOrFactoryOnlyClosesThePanel) {
     int closes = 0;
     platform::NotificationCenter::shared().addObserver(

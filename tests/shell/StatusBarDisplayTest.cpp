@@ -7,6 +7,7 @@
 #include "store/Notifications.h"
 #include "support/QtPrinting.h"
 #include "support/TestContext.h"
+#include "support/TrayHost.h"
 #include "support/Waiting.h"
 #include "support/Xdotool.h"
 
@@ -38,75 +39,6 @@ std::string joined(const QStringList& lines) {
 
 const QString kPellora = QStringLiteral(PELLORA_BUNDLE_DIR "/Contents/MacOS/Pellora");
 
-// The test program tray-host: a StatusNotifierWatcher and host on the private session bus,
-// asked over its standard input. It runs before any tray item is made, as a panel would.
-class TrayHost {
-public:
-    TrayHost() {
-        process_.start(QStringLiteral(PELLORA_TEST_PROGRAMS_DIR "/tray-host"), {});
-        ready_ = nextLine() == QLatin1String("ready");
-    }
-    ~TrayHost() {
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(10000)) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-    }
-
-    bool isReady() const { return ready_; }
-
-    // Waits for the host to print a line beginning with `prefix`, skipping other notes.
-    std::optional<QString> waitFor(const QString& prefix, int patienceMs = 30000) {
-        for (;;) {
-            for (qsizetype i = 0; i < notes_.size(); ++i) {
-                if (notes_[i].startsWith(prefix)) {
-                    return notes_.takeAt(i);
-                }
-            }
-            const QString line = nextLine(patienceMs);
-            if (line.isNull()) {
-                return std::nullopt;
-            }
-            notes_.append(line);
-        }
-    }
-
-    // The host's answer to one command: its lines up to "end". Notes of items coming and going
-    // are kept for waitFor.
-    QStringList ask(const QString& command) {
-        process_.write(command.toUtf8() + '\n');
-        QStringList answer;
-        for (QString line = nextLine(); !line.isNull() && line != QLatin1String("end");
-             line = nextLine()) {
-            if (line.startsWith(QLatin1String("registered ")) ||
-                line.startsWith(QLatin1String("unregistered "))) {
-                notes_.append(line);
-            } else {
-                answer.append(line);
-            }
-        }
-        return answer;
-    }
-
-private:
-    // The next line, read while the event loop turns (the item answers the host's calls from
-    // it); a null text when none came.
-    QString nextLine(int patienceMs = 30000) {
-        if (!test::waitUntil(
-                [&] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; },
-                patienceMs) ||
-            !process_.canReadLine()) {
-            return {};
-        }
-        return QString::fromUtf8(process_.readLine()).chopped(1);
-    }
-
-    QProcess process_;
-    bool ready_ = false;
-    QStringList notes_;
-};
-
 // Standard error of this process, caught in a file while it lives.
 class CapturedStandardError {
 public:
@@ -137,6 +69,8 @@ private:
     QTemporaryFile file_;
     int saved_ = -1;
 };
+
+using test::TrayHost;
 
 class StatusBarDisplayTest : public test::ContextTest {
 protected:
