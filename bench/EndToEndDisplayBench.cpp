@@ -440,6 +440,17 @@ double cpuSeconds(pid_t pid) {
     return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+// Processes (and threads) the machine has started since it booted.
+double processesStarted() {
+    std::ifstream stat("/proc/stat");
+    for (std::string line; std::getline(stat, line);) {
+        if (line.rfind("processes ", 0) == 0) {
+            return std::strtod(line.c_str() + 10, nullptr);
+        }
+    }
+    return 0;
+}
+
 // CPU time of the threads that run now, to the nanosecond.
 double threadCpuSeconds(pid_t pid) {
     const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
@@ -675,10 +686,14 @@ void memoryAndIdle(benchmark::State& state, const QString& executable, const cha
         state.counters["rss_anon_mb"] = statusKb(program.pid(), "RssAnon") / 1024;
         state.counters["rss_file_mb"] = statusKb(program.pid(), "RssFile") / 1024;
         const double before = cpuSeconds(program.pid());
+        const double forksBefore = processesStarted();
         std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
         const double used = cpuSeconds(program.pid()) - before;
         state.counters["idle_cpu_ms"] = used * 1000;
         state.counters["idle_cpu_percent"] = used / kIdleSeconds * 100;
+        // The scans look at each process started meanwhile: a busy machine costs them more.
+        state.counters["machine_processes_started_per_s"] =
+            (processesStarted() - forksBefore) / kIdleSeconds;
     }
     if (!program.running()) {
         state.SkipWithError("the program ended by itself");
