@@ -2,10 +2,12 @@
 // standalone) beside a dock, watched from outside through the X server:
 // - cold start to the panel mapped: from the spawn to the MapNotify of the program's first
 //   window seen on the root window, 10 starts (after a first one that sets the home up and
-//   builds the standalone copy);
-// - Alt+Shift+1 sent through XTEST to the panel mapped, in the running program;
+//   builds the standalone copy), and the same for a bare Qt window, the floor under it;
+// - Alt+Shift+1 sent through XTEST to the panel mapped, in the running program, after Escape
+//   put it away;
 // - peak memory (VmHWM) 10 s after the start, of the main program and of the standalone copy;
-// - CPU time (utime + stime) over 60 s of idle, its process scans included.
+// - then their CPU time (utime + stime) over 60 s left alone with the panel the start showed,
+//   the process scans included, beside how many processes the machine started meanwhile.
 // It presses keys on the display it runs on, so it runs only in a display session of its own:
 //   scripts/test-session --display build/bench/bench/EndToEndDisplayBench_bench
 // (make bench does so).
