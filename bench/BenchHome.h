@@ -17,6 +17,9 @@ public:
         for (const char* folder : {"home", "data", "config", "cache", "runtime", "system"}) {
             QDir().mkpath(path(folder));
         }
+        // Qt refuses a runtime folder that others may read.
+        QFile::setPermissions(path("runtime"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("HOME", QFile::encodeName(path("home")));
         qputenv("XDG_DATA_HOME", QFile::encodeName(path("data")));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("config")));

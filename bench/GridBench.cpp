@@ -55,9 +55,10 @@ public:
         return QUrl::fromLocalFile(QStringLiteral("/apps/") + id + QStringLiteral(".desktop"));
     }
     pellora::platform::ApplicationIcon iconForApplication(const QUrl&) const override { return {}; }
-    bool openApplication(const QUrl&, bool) override { return false; }
+    bool openApplication(const QUrl&, bool, QString*) override { return false; }
     bool openURLs(const QList<QUrl>&, const QUrl&, bool) override { return false; }
     void activateFileViewerSelecting(const QList<QUrl>&) override {}
+    bool openURL(const QUrl&) override { return false; }
     std::vector<pellora::platform::RunningApplicationPtr> runningApplications() override {
         std::vector<pellora::platform::RunningApplicationPtr> running;
         ++looks_;

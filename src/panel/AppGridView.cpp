@@ -56,6 +56,10 @@ public:
         setFixedHeight(AppGridModel::toolbarHeight + hairlineRoom);
     }
 
+    // The grid is going: a window closing as it goes hides the toolbar after the grid's own
+    // members are gone.
+    void forgetGrid() { grid_ = nullptr; }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
@@ -66,8 +70,16 @@ protected:
         }
         painter.fillRect(QRectF(0, 0, width(), hairlineHeight), theme.hairline);
     }
-    void showEvent(QShowEvent*) override { grid_->toolbarShown(); }
-    void hideEvent(QHideEvent*) override { grid_->toolbarHidden(); }
+    void showEvent(QShowEvent*) override {
+        if (grid_) {
+            grid_->toolbarShown();
+        }
+    }
+    void hideEvent(QHideEvent*) override {
+        if (grid_) {
+            grid_->toolbarHidden();
+        }
+    }
 
 private:
     AppGridView* grid_;
@@ -75,10 +87,11 @@ private:
 };
 
 // Sees the Ctrl and Alt keys go down and up in every window of the program, for the close-all
-// button's face. Events go on to their receivers.
+// button's face. Events go on to their receivers. It is no child of the grid: the toolbar's hide
+// deletes it while Qt is still walking the grid's children to hide them.
 class AppGridView::ModifierMonitor : public QObject {
 public:
-    explicit ModifierMonitor(AppGridView* grid) : QObject(grid), grid_(grid) {
+    explicit ModifierMonitor(AppGridView* grid) : grid_(grid) {
         qApp->installEventFilter(this);
         // Keys let go while a hot key holds the keyboard reach none of our windows.
         connect(&platform::HotKeyCenter::shared(), &platform::HotKeyCenter::releasedWhileHeld, this,
@@ -145,7 +158,10 @@ AppGridView::AppGridView(const AppGroup& group, bool isEditable, bool blendsTool
     rebuild();
 }
 
-AppGridView::~AppGridView() = default;
+AppGridView::~AppGridView() {
+    toolbar_->forgetGrid();
+    delete monitor_.data();
+}
 
 void AppGridView::buildToolbar() {
     toolbar_ = new Toolbar(this, blendsToolbar_);

@@ -290,8 +290,12 @@ TEST_F(AppGridViewTest, ShowingAndHidingTheToolbarTenTimesLeavesOneMonitor) {
     const AppGroup work = storeGroups({{QStringLiteral("Work"), {kA}}})[0];
     auto view = grid(work);
     EXPECT_EQ(AppGridView::installedModifierMonitors(), 1);
+    // The toolbar's hide takes the monitor away while Qt walks the grid's children to hide
+    // them: were it one of them, Qt would go on to the freed monitor.
+    const QObjectList children = view->children();
     for (int i = 0; i < 10; ++i) {
         view->hide();
+        EXPECT_EQ(view->children(), children);
         EXPECT_EQ(AppGridView::installedModifierMonitors(), 0);
         view->show();
         EXPECT_EQ(AppGridView::installedModifierMonitors(), 1);

@@ -64,7 +64,8 @@ protected:
         configuration.systemVersion = QStringLiteral("6.1.0");
         configuration.transferTimeout = std::chrono::seconds(20);
         if (trustTheServer) {
-            configuration.tls.setCaCertificates({feedServerCertificate()});
+            configuration.tls = QSslConfiguration::defaultConfiguration();
+            configuration.tls->setCaCertificates({feedServerCertificate()});
         }
         return configuration;
     }

@@ -416,7 +416,8 @@ TEST_F(UpdaterServiceTest, aCheckThroughTheRealEngineSendsTheParametersOnlyWhenS
     };
     platform::FeedCheckEngine::Configuration configuration;
     configuration.ownVersion = QStringLiteral("5");
-    configuration.tls.setCaCertificates({test::feedServerCertificate()});
+    configuration.tls = QSslConfiguration::defaultConfiguration();
+    configuration.tls->setCaCertificates({test::feedServerCertificate()});
     platform::FeedCheckEngine realEngine(defaults(), configuration);
     auto withOverride = delegate();
     withOverride->feedURLOverride = server.url(QStringLiteral("/appcast.xml")).toString();

@@ -112,7 +112,8 @@ void FeedCheckEngine::check(bool userInitiated) {
     feed->setQuery(query);
 
     QNetworkRequest request(*feed);
-    request.setSslConfiguration(configuration_.tls);
+    request.setSslConfiguration(configuration_.tls ? *configuration_.tls
+                                                   : QSslConfiguration::defaultConfiguration());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);

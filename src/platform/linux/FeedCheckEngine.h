@@ -8,6 +8,7 @@
 #include <QSslConfiguration>
 
 #include <chrono>
+#include <optional>
 
 class QNetworkReply;
 
@@ -29,8 +30,9 @@ public:
         QString ownVersion;     // our CFBundleVersion
         QString userAgent;
         QString systemVersion = systemVersionText();
-        // The certificates trusted: the system's in the program, a test's own in tests.
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        // The certificates trusted: a test's own; unset, the system's, read at the first check
+        // so that the start does not load the TLS library.
+        std::optional<QSslConfiguration> tls;
         std::chrono::milliseconds transferTimeout{30000};
     };
 
