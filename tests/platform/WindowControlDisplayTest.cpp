@@ -486,9 +486,9 @@ TEST_F(WindowControlDisplayTest, ALostServerCostsNoTimeAndIsReachedAgainWhenItRe
     EXPECT_LT(cpuSeconds() - before, 0.3);
     // Told once; the watching workspace read the empty list once and let the window's owner go.
     EXPECT_EQ(changes, 1);
-    // A scan asked for before the loss may still land under load; a spinning watcher would
-    // scan hundreds of times.
-    EXPECT_LE(workspace.scanCount() - scansBefore, 4);
+    // Scans asked for before the loss (window changes, the 3 s look) may still land under load;
+    // a spinning watcher would scan hundreds of times.
+    EXPECT_LE(workspace.scanCount() - scansBefore, 10);
     EXPECT_TRUE(survivor(terminated));
     EXPECT_FALSE(survivor(workspace.knownRunningApplications()));
     xcb_disconnect(own);
