@@ -19,9 +19,11 @@
 #include "store/ThemeManager.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QLoggingCategory>
 
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -113,6 +115,10 @@ int main(int argc, char** argv) {
         case platform::ApplicationService::Claim::alone:
             break;
     }
+    // The first text measured loads the font database (fontconfig's files, an entry for every
+    // font): some ten milliseconds, spent here beside the rest of start-up rather than in front
+    // of the panel. The database is the application's, so the thread ends before it does.
+    std::thread fonts([] { QFontDatabase::families(); });
 
     // The main program offers the group actions on the same connection and name at once, so a
     // caller that waited for the name finds them; made before the group store, which refreshes
@@ -140,5 +146,7 @@ int main(int argc, char** argv) {
     QObject::connect(&termination, &platform::TerminationSignals::terminationRequested, &app,
                      [] { QCoreApplication::quit(); });
 
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    fonts.join();
+    return status;
 }

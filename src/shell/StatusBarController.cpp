@@ -113,12 +113,14 @@ void StatusBarController::showStatusItemOnceTrayAnswers(const QDBusConnection& b
              << QStringLiteral("IsStatusNotifierHostRegistered");
     auto* answer = new QDBusPendingCallWatcher(bus.asyncCall(question, trayPatienceMs), this);
     connect(answer, &QDBusPendingCallWatcher::finished, this,
-            [showItem](QDBusPendingCallWatcher* finished) {
+            [this, showItem](QDBusPendingCallWatcher* finished) {
                 finished->deleteLater();
                 const QDBusError error = finished->error();
                 if (error.type() != QDBusError::NoReply && error.type() != QDBusError::Timeout &&
                     error.type() != QDBusError::TimedOut) {
-                    showItem();
+                    // A turn later: the answer mostly comes while start-up still runs, and the
+                    // panel's first show, queued by then, goes ahead of the item's set-up.
+                    QMetaObject::invokeMethod(this, showItem, Qt::QueuedConnection);
                 }
             });
 }
