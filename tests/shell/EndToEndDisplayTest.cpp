@@ -291,7 +291,14 @@ TEST_F(EndToEndDisplayTest, TilesAndGroupActionsStartApplicationsAndTheUsageFile
 
     const QString folder = home.dataHome() + QStringLiteral("/Pellora/");
     // A: the tile, brought forward with Beta, started with Gamma; B: with Beta and Gamma.
-    const QJsonObject counts = jsonFile(folder + QStringLiteral("usage-stats.json"));
+    QJsonObject counts = jsonFile(folder + QStringLiteral("usage-stats.json"));
+    // Standalone copies that other tests start without a display belong to every session of
+    // this user; this home has none of its own.
+    for (const QString& key : counts.keys()) {
+        if (key.startsWith(QStringLiteral("com.pellora.agent."))) {
+            counts.remove(key);
+        }
+    }
     const QString a = test::endToEndAppIdentifier(QStringLiteral("A"));
     const QString b = test::endToEndAppIdentifier(QStringLiteral("B"));
     const QString c = test::endToEndAppIdentifier(QStringLiteral("C"));
