@@ -170,7 +170,9 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return panelWindows().size() == 1; }));
         screenshot(QStringLiteral("end-to-end-5-built.png"));
         ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-        ASSERT_TRUE(endedCleanly(program));
+        // It ends once the icon refresh it began on the copy is done: hashing the whole
+        // sanitizer-built copy again can take a while on a full machine.
+        ASSERT_TRUE(endedCleanly(program, 60000));
 
         bundleBefore = treeState(agentBundle());
         const QStringList command = execOf(agentEntry(), QStringLiteral("Desktop Entry"));
